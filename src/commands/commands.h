@@ -1,0 +1,34 @@
+// The three file commands of the command toolbar, after their dialogs: the window (or the
+// command-line converter) asks for the file name and the overwrite answer, then calls these.
+#pragma once
+
+#include <string>
+
+#include "state/app_state.h"
+#include "state/controls.h"
+
+namespace polyknit {
+
+enum class InputOutcome {
+    Unreadable,  // the file could not be opened or read: nothing of the loaded file forgotten
+    Empty,       // 0 or 1 byte: "... empty! File not loaded."
+    NoMeshes,    // scanned, no mesh found
+    Loaded,      // at least one mesh
+};
+
+// The Input command for the chosen file `path` (never empty: a cancelled dialog never calls).
+InputOutcome InputCommand(AppState& state, Controls& controls, const std::string& path);
+
+// The Output command once the user chose `path` and, where it existed, answered Yes: creates
+// it empty and enables the Process button and the output options. False (with the reason in
+// the message panel) when the file cannot be created; nothing changes then.
+bool OutputCommand(AppState& state, Controls& controls, const std::string& path);
+
+// The Process command with the text of the object-name box. True when the file was written.
+bool ProcessCommand(AppState& state, Controls& controls, const std::string& objectName);
+
+// The object-name rule (also the texture-name rule): only 0-9, A-Z, a-z and "_", no digit
+// first, not empty.
+bool IsValidName(const std::string& name);
+
+}  // namespace polyknit

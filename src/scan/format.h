@@ -1,0 +1,49 @@
+// Formatting patterns and the leading-number rule: every number, date and time the program
+// shows or writes is made here, and every number it reads goes through LeadingNumber.
+// Nothing here depends on the process locale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace polyknit {
+
+// Renders `value` by one of the program's number patterns:
+//   "0.0#######", "0.0#######e+00", "0.####", "#,0", "#,0 bytes", "#,0 bytes ", "0%",
+//   "(0.0%)", " (0.0%)", "000".
+// Rounding is half away from zero, applied to the shortest round-trip decimal form of the
+// double. Throws std::invalid_argument for any other pattern.
+std::string FormatValue(double value, std::string_view pattern);
+
+// The elapsed-time pattern "h\h n\m s\s": whole seconds (rounded, never negative) shown as
+// hours, minutes and seconds of the time of day, e.g. 3725 -> "1h 2m 5s".
+std::string FormatElapsed(double seconds);
+
+// The date pattern "mm/dd/yyyy".
+std::string FormatDate(int year, int month, int day);
+
+// Plain conversion of a whole number: its digits, "-" in front when negative, no grouping.
+std::string PlainNumber(std::int64_t value);
+
+// Upper-casing: a..z become A..Z, every other character stays.
+std::string UpperCase(std::string_view text);
+
+// The leading-number rule: blanks, tabs and line feeds are ignored; an optional sign, digits
+// with at most one point, an optional exponent; reading stops at the first character that
+// does not fit. No digit gives 0. A value beyond the range of a double saturates to the
+// largest finite double of its sign; one too small to represent gives 0.
+double LeadingNumber(std::string_view text);
+
+// The canonical number text of `value`: scientific ("0.0#######e+00") when 0 < |v| < 1,
+// fixed ("0.0#######") otherwise; negative zero is written 0.0. Writes at most
+// kMaxCanonicalNumber characters to `out` and gives how many.
+inline constexpr std::size_t kMaxCanonicalNumber = 340;
+std::size_t WriteCanonicalNumber(double value, char* out);
+std::string CanonicalNumber(double value);
+
+// "<x, y, z>" with each component's canonical number text.
+std::string CanonicalVector(double x, double y, double z);
+
+}  // namespace polyknit

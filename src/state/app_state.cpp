@@ -1,0 +1,50 @@
+#include "state/app_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scan/text_file.h"
+
+namespace polyknit {
+
+std::string FileRef::Name() const { return FileName(path); }
+
+void ResetToStartDefaults(AppState& state) {
+    state.pi = 3.14159265358979323846;
+    state.perspective = false;
+    state.withScene = false;
+    state.showMode = 0;
+    state.textureTop = 0;
+    state.viewAngle = {0, 0};
+    state.objName = "MeshObject";
+    state.palette = {"<1,1,1>", "<1,0,0>", "<0,1,0>", "<0,0,1>",
+                     "<1,1,0>", "<1,0,1>", "<0,1,1>", "<0,0,0>"};
+}
+
+void ResetTextures(AppState& state) {
+    state.textureTop = 0;
+    state.textures.assign(1, TextureRow{});
+}
+
+double PreviewViewSize(const AppState& state) {
+    const double v = state.viewSize;
+    return (v > 0 && std::isfinite(v)) ? v : 1.0;
+}
+
+int MeshOfCorner(const AppState& state, std::int64_t corner) {
+    const auto& meshes = state.meshes;
+    const auto count = static_cast<std::size_t>(state.meshCount);
+    // The last mesh whose first corner is at or before `corner` and that owns corners.
+    auto it = std::upper_bound(meshes.begin(), meshes.begin() + static_cast<std::ptrdiff_t>(count),
+                               corner, [](std::int64_t c, const MeshRow& m) { return c < m.firstCorner; });
+    while (it != meshes.begin()) {
+        --it;
+        if (it->faceCount > 0 && corner < it->firstCorner + 3 * it->faceCount) {
+            return static_cast<int>(it - meshes.begin());
+        }
+        if (it->firstCorner < corner) break;
+    }
+    return -1;
+}
+
+}  // namespace polyknit

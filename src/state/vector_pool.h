@@ -1,0 +1,55 @@
+// The interned canonical vector texts of one scan.
+//
+// Every vertex and normal read from the input is stored once, as its canonical vector text,
+// together with the three numbers that text stands for. Corner rows refer to pool ids, so that
+// two corners hold the same text exactly when they hold the same id: de-duplication at
+// conversion is a remap of ids, and the preview reads the numbers without parsing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace polyknit {
+
+struct Vec3 {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+
+class VectorPool {
+public:
+    static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
+
+    // Gives the id of `text`, adding it (with the numbers SplitVector reads from it) when it
+    // is new. `text` must be a canonical vector text.
+    std::uint32_t Intern(std::string_view text);
+
+    // Gives the id of `text` when it is in the pool, kNoId otherwise.
+    std::uint32_t Find(std::string_view text) const;
+
+    std::string_view Text(std::uint32_t id) const {
+        return {arena_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]};
+    }
+    const Vec3& Values(std::uint32_t id) const { return values_[id]; }
+    std::size_t Size() const { return values_.size(); }
+
+    // Forgets every text; ids start again at 0.
+    void Clear();
+
+    // Bytes held, for the benchmark's memory figures.
+    std::size_t MemoryBytes() const;
+
+private:
+    void Grow();
+
+    std::vector<char> arena_;                  // the texts, back to back
+    std::vector<std::uint64_t> offsets_{0};    // text i is arena_[offsets_[i], offsets_[i+1])
+    std::vector<Vec3> values_;                 // numbers of text i
+    std::vector<std::uint32_t> slots_;         // open-addressing table of ids, kNoId = empty
+    std::vector<std::uint32_t> slotHashes_;    // upper hash bits of the id in each slot
+};
+
+}  // namespace polyknit
