@@ -1,0 +1,152 @@
+#include "commands/commands.h"
+
+#include <chrono>
+
+#include "convert/convert_meshes.h"
+#include "preview/draw_preview.h"
+#include "preview/mesh_list.h"
+#include "scan/format.h"
+#include "scan/mesh_scan.h"
+#include "scan/text_file.h"
+
+namespace polyknit {
+
+namespace {
+
+constexpr const char* kNoInputSummary = "INPUT FILE\r(No file loaded)";
+constexpr const char* kNoOutputSummary = "OUTPUT FILE\r(No file loaded)";
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Forgets the loaded file: lists, texture names, picture, and every control group off.
+void ForgetLoadedFile(AppState& state, Controls& controls) {
+    controls.ClearMeshList();
+    controls.ClearTextureBox();
+    controls.AddTextureEntry("(no texture)");
+    ResetTextures(state);
+    controls.ClearSurface();
+    controls.ShowSurface();
+    state.meshCount = 0;
+    state.cornerCount = 0;
+    state.meshes.clear();
+    state.corners.clear();
+    state.outCorners.clear();
+    state.vertList.clear();
+    state.normList.clear();
+    state.usedCornerCount = 0;
+    state.selCount = 0;
+    state.loaded = false;
+    controls.SetEnabled(ControlGroup::OutputButton, false);
+    controls.SetEnabled(ControlGroup::ProcessButton, false);
+    controls.SetEnabled(ControlGroup::View, false);
+    controls.SetEnabled(ControlGroup::Meshes, false);
+    controls.SetEnabled(ControlGroup::OutputOptions, false);
+    state.selMesh = -1;
+    controls.SetInputSummary(kNoInputSummary);
+    controls.SetOutputSummary(kNoOutputSummary);
+}
+
+}  // namespace
+
+bool IsValidName(const std::string& name) {
+    if (name.empty()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto a = static_cast<unsigned char>(name[i]);
+        const bool digit = a >= '0' && a <= '9';
+        const bool letter = (a >= 'A' && a <= 'Z') || (a >= 'a' && a <= 'z');
+        if (!(digit || letter || a == '_')) return false;
+        if (i == 0 && digit) return false;
+    }
+    return true;
+}
+
+InputOutcome InputCommand(AppState& state, Controls& controls, const std::string& path) {
+    const std::string name = FileName(path);
+
+    // Whether the file can be read is known before anything of the loaded file is forgotten.
+    std::string error;
+    const auto size = FileSize(path, &error);
+    const auto lines = size ? CountLines(path, &error) : std::nullopt;
+    if (!size || !lines) {
+        controls.SetMessage("Could not open " + name + ": " + error + ".");
+        return InputOutcome::Unreadable;
+    }
+
+    state.inFile.path = path;
+    state.lineCount = *lines;
+    ForgetLoadedFile(state, controls);
+
+    if (*size <= 1) {
+        controls.SetMessage(name + " empty! File not loaded.");
+        controls.SetInputSummary("INPUT FILE\rFile size:  " +
+                                 FormatValue(static_cast<double>(*size), "#,0 bytes") +
+                                 "\r# meshes:   0\r# faces:    0\r# vertices: 0\r# normals:  0");
+        return InputOutcome::Empty;
+    }
+
+    controls.SetMessage("Scanning " + name + " for meshes.");
+    state.startTime = std::chrono::steady_clock::now();
+    if (!MeshScan(state, controls, &error)) {
+        ForgetLoadedFile(state, controls);
+        controls.SetMessage("Could not open " + name + ": " + error + ".");
+        return InputOutcome::Unreadable;
+    }
+    if (state.meshCount == 0) {
+        controls.SetMessage(name + " loaded, no meshes found.");
+        return InputOutcome::NoMeshes;
+    }
+
+    DrawPreview(state, controls);
+    controls.SetEnabled(ControlGroup::OutputButton, true);
+    controls.SetEnabled(ControlGroup::View, true);
+    controls.SetEnabled(ControlGroup::Meshes, true);
+    controls.SetCurrentMesh(0);
+    MNamClick(state, controls, 0);
+    state.loaded = true;
+    state.textures[0].useCount = state.meshCount;
+    controls.SetMessage(name + " loaded, " + PlainNumber(state.meshCount) +
+                        " meshes found. Time to load: " +
+                        FormatElapsed(SecondsSince(state.startTime)) + ".");
+    return InputOutcome::Loaded;
+}
+
+bool OutputCommand(AppState& state, Controls& controls, const std::string& path) {
+    std::string error;
+    if (!CreateEmptyFile(path, &error)) {
+        controls.SetMessage("Could not create " + FileName(path) + ": " + error + ".");
+        return false;
+    }
+    state.outFile.path = path;
+    controls.SetOutputSummary("OUTPUT FILE\rFile name:   " + state.outFile.Name());
+    controls.SetEnabled(ControlGroup::ProcessButton, true);
+    controls.SetEnabled(ControlGroup::OutputOptions, true);
+    return true;
+}
+
+bool ProcessCommand(AppState& state, Controls& controls, const std::string& objectName) {
+    if (!IsValidName(objectName)) {
+        controls.SetMessage("Invalid object name!  File not processed.");
+        controls.FocusObjectName();
+        return false;
+    }
+    if (state.selCount <= 0) {
+        controls.SetMessage("No meshes selected!  File not processed.");
+        return false;
+    }
+    // POV-Ray cannot parse a mesh2 without faces ("No vertices in triangle mesh.").
+    std::int64_t faces = 0;
+    for (std::int64_t m = 0; m < state.meshCount; ++m) {
+        const MeshRow& mesh = state.meshes[static_cast<std::size_t>(m)];
+        if (mesh.included) faces += mesh.faceCount;
+    }
+    if (faces == 0) {
+        controls.SetMessage("Selected meshes have no faces!  File not processed.");
+        return false;
+    }
+    state.objName = objectName;
+    return ConvertMeshes(state, controls);
+}
+
+}  // namespace polyknit
