@@ -81,7 +81,8 @@ bool TextReader::Open(const std::string& path, std::string* error) {
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     buffer_.resize(kReadBlock);
-    lineStart_ = begin_ = end_ = 0;
+    pending_.clear();
+    begin_ = end_ = 0;
     eof_ = false;
     line_ = 1;
     error_.clear();
@@ -92,42 +93,53 @@ void TextReader::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     std::vector<char>().swap(buffer_);
-    lineStart_ = begin_ = end_ = 0;
+    std::vector<char>().swap(pending_);
+    begin_ = end_ = 0;
     eof_ = true;
 }
 
 bool TextReader::Fill() {
-    if (eof_ || fd_ < 0) return false;
-    // Keep the line last handed out valid: it is still the caller's current line.
-    if (lineStart_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + lineStart_, end_ - lineStart_);
-        begin_ -= lineStart_;
-        end_ -= lineStart_;
-        lineStart_ = 0;
+    // Only ReadLine fills, after the previous line is given up, so the data can move.
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
     }
+    if (!pending_.empty()) {  // a block read ahead by AtEndOfStream
+        if (buffer_.size() - end_ < pending_.size()) buffer_.resize(end_ + pending_.size() + kReadBlock);
+        std::memcpy(buffer_.data() + end_, pending_.data(), pending_.size());
+        end_ += pending_.size();
+        pending_.clear();
+        return true;
+    }
+    if (eof_ || fd_ < 0) return false;
     if (buffer_.size() - end_ < kReadBlock / 2) buffer_.resize(std::max(buffer_.size() * 2, end_ + kReadBlock));
+    const std::size_t got = ReadSome(buffer_.data() + end_, buffer_.size() - end_);
+    end_ += got;
+    return got > 0;
+}
+
+std::size_t TextReader::ReadSome(char* into, std::size_t room) {
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (got > 0) {
-            end_ += static_cast<std::size_t>(got);
-            return true;
-        }
+        const ssize_t got = ::read(fd_, into, room);
+        if (got > 0) return static_cast<std::size_t>(got);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) error_ = Reason(errno);
         eof_ = true;
-        return false;
+        return 0;
     }
 }
 
 bool TextReader::AtEndOfStream() {
-    while (begin_ == end_) {
-        if (!Fill()) return true;
-    }
-    return false;
+    if (begin_ < end_ || !pending_.empty()) return false;
+    if (eof_ || fd_ < 0) return true;
+    // Read ahead into a side block: the caller's current line must stay where it is.
+    pending_.resize(kReadBlock);
+    pending_.resize(ReadSome(pending_.data(), pending_.size()));
+    return pending_.empty();
 }
 
 std::string_view TextReader::ReadLine() {
-    lineStart_ = begin_;
     std::size_t known = 0;  // bytes after begin_ known to hold no line end
     for (;;) {
         const char* base = buffer_.data() + begin_;

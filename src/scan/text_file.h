@@ -50,10 +50,11 @@ public:
 
 private:
     bool Fill();  // reads more into the buffer; false at the end of the file
+    std::size_t ReadSome(char* into, std::size_t room);
 
     int fd_ = -1;
     std::vector<char> buffer_;
-    std::size_t lineStart_ = 0;  // start of the line last handed out
+    std::vector<char> pending_;  // read ahead while the current line must not move
     std::size_t begin_ = 0;      // first unread byte
     std::size_t end_ = 0;    // one past the last byte read
     bool eof_ = false;

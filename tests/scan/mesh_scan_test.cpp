@@ -1,0 +1,242 @@
+#include "scan/mesh_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <regex>
+
+#include "scan/text_file.h"
+#include "support/recording_controls.h"
+
+namespace polyknit {
+namespace {
+
+using test::JoinCr;
+using test::RecordingControls;
+using test::TempDir;
+
+// One smooth triangle with distinct corners, written on one line.
+const std::string kTri =
+    "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
+
+struct Scanned {
+    AppState state;
+    RecordingControls controls;
+    bool ok = false;
+};
+
+void Scan(Scanned& s, const std::string& path) {
+    s.state.inFile.path = path;
+    s.state.lineCount = CountLines(path).value_or(1);
+    s.ok = MeshScan(s.state, s.controls);
+}
+
+struct ScanCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> entries;  // the mesh list after the scan
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+class MeshScanCases : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(MeshScanCases, ListsTheMeshesFound) {
+    TempDir dir;
+    Scanned s;
+    Scan(s, dir.Write("scene.inc", GetParam().input));
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.controls.meshEntries, GetParam().entries);
+    std::int64_t faces = 0;
+    for (const auto& m : s.state.meshes) faces += m.faceCount;
+    EXPECT_EQ(s.state.cornerCount, 3 * faces);
+    EXPECT_EQ(s.state.meshCount, static_cast<std::int64_t>(GetParam().entries.size()));
+    EXPECT_EQ(s.state.selCount, s.state.meshCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, MeshScanCases,
+    testing::Values(
+        ScanCase{"plain", "mesh {\n  " + kTri + "\n  " + kTri + "\n}\n", {"Mesh000 (2 faces)"}},
+        ScanCase{"no_mesh_anywhere", "sphere { 0, 1 }\n// nothing here\n", {}},
+        ScanCase{"keyword_in_any_case", "MESH {\n" + kTri + "\n}\nMesh{\n" + kTri + "\n}\n",
+                 {"Mesh000 (1 faces)", "Mesh001 (1 faces)"}},
+        ScanCase{"capitalised_keyword_is_not_a_triangle",
+                 "mesh {\n Smooth_Triangle { <0,0,0>,<0,0,1>,<1,0,0>,<0,0,1>,<0,1,0>,<0,0,1> }\n}\n",
+                 {"Mesh000 (0 faces)"}},
+        ScanCase{"tab_indented_triangles", "mesh {\n\t" + kTri + "\n\t" + kTri + "\n}\n",
+                 {"Mesh000 (2 faces)"}},
+        ScanCase{"lone_cr_line_ends", "mesh {\r" + kTri + "\r" + kTri + "\r}\r",
+                 {"Mesh000 (2 faces)"}},
+        ScanCase{"crlf_line_ends", "mesh {\r\n" + kTri + "\r\n}\r\n", {"Mesh000 (1 faces)"}},
+        ScanCase{"nested_pigment_in_texture",
+                 "mesh {\n " + kTri + "\n texture { pigment { color rgb 1 } finish { phong 1 } }\n " +
+                     kTri + "\n}\nmesh {\n" + kTri + "\n}\n",
+                 {"Mesh000 (2 faces)", "Mesh001 (1 faces)"}},
+        ScanCase{"triangle_with_its_own_texture",
+                 "mesh {\n smooth_triangle { <0,0,0>,<0,0,1>,<1,0,0>,<0,0,1>,<0,1,0>,<0,0,1>\n"
+                 "   texture { pigment { rgb <1,0,0> } } }\n " + kTri + "\n}\n",
+                 {"Mesh000 (2 faces)"}},
+        ScanCase{"inside_vector_before_the_closing_brace",
+                 "mesh {\n " + kTri + "\n inside_vector <0, 0, 1>\n}\nmesh {\n" + kTri + "\n}\n",
+                 {"Mesh000 (1 faces)", "Mesh001 (1 faces)"}},
+        ScanCase{"flat_triangles_passed_over",
+                 "mesh {\n triangle { <0,0,0>, <1,0,0>, <0,1,0> }\n " + kTri + "\n}\n",
+                 {"Mesh000 (1 faces)"}},
+        ScanCase{"nested_meshes_in_a_union",
+                 "#declare Tree_Mesh = union {\n  mesh { " + kTri + " }\n  mesh {\n    " + kTri +
+                     "\n    " + kTri + "\n  }\n}\n",
+                 {"Mesh000 (0 faces)", "Mesh001 (1 faces)", "Mesh002 (2 faces)"}},
+        ScanCase{"line_comment_before_a_triangle",
+                 "mesh {\n  // first triangle } follows\n  " + kTri + "\n}\n", {"Mesh000 (1 faces)"}},
+        ScanCase{"block_comment_with_braces",
+                 "mesh {\n  /* a { brace /* nested */ }\n  still comment */ " + kTri + "\n}\n",
+                 {"Mesh000 (1 faces)"}},
+        ScanCase{"comment_inside_a_passed_block",
+                 "mesh {\n texture { // } not the end\n  pigment { rgb 1 } }\n " + kTri + "\n}\n",
+                 {"Mesh000 (1 faces)"}},
+        ScanCase{"one_line_file_holding_a_whole_mesh", "mesh { " + kTri + " " + kTri + " }",
+                 {"Mesh000 (2 faces)"}},
+        ScanCase{"mesh_in_last_line_without_newline", "// x\nmesh { " + kTri + " }",
+                 {"Mesh000 (1 faces)"}},
+        ScanCase{"mesh_without_a_brace_is_no_mesh", "#declare MyMesh = 1;\n", {}},
+        ScanCase{"file_ends_inside_the_body", "mesh {\n" + kTri + "\n" + kTri + "\n",
+                 {"Mesh000 (2 faces)"}},
+        ScanCase{"incomplete_last_triangle_is_dropped",
+                 "mesh {\n" + kTri + "\nsmooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>\n",
+                 {"Mesh000 (1 faces)"}},
+        ScanCase{"mesh2_block_gives_an_empty_entry",
+                 "mesh2 {\n vertex_vectors { 3, <0,0,0>, <1,0,0>, <0,1,0> }\n"
+                 " face_indices { 1, <0,1,2> }\n}\n",
+                 {"Mesh000 (0 faces)"}},
+        ScanCase{"mesh_in_a_comment_then_a_block", "// my mesh\nsphere { 0, 1 }\n",
+                 {"Mesh000 (0 faces)"}},
+        ScanCase{"vector_split_over_lines",
+                 "mesh {\n smooth_triangle {\n  <\n 1, 2,\n 3>, <0,0,1>, <1,0,0>, <0,0,1>,\n"
+                 "  <0,1,0>, <0,0,1> }\n}\n",
+                 {"Mesh000 (1 faces)"}}),
+    [](const testing::TestParamInfo<ScanCase>& p) { return std::string(p.param.name); });
+
+TEST(MeshScan, StoresCanonicalTextsOncePerDistinctVector) {
+    TempDir dir;
+    Scanned s;
+    Scan(s, dir.Write("a.inc", "mesh {\n smooth_triangle { <1, -2.5, 3>, < 0.707107 ,0, -0.707107>,"
+                               " <0.5,12,1e-5>, <0,0,1>, <1,-2.5,3.0>, <0,0,1> }\n}\n"));
+    ASSERT_EQ(s.state.corners.size(), 3u);
+    const auto text = [&](std::uint32_t id) { return std::string(s.state.pool.Text(id)); };
+    EXPECT_EQ(text(s.state.corners[0].vertex), "<1.0, -2.5, 3.0>");
+    EXPECT_EQ(text(s.state.corners[0].normal), "<7.07107e-01, 0.0, -7.07107e-01>");
+    EXPECT_EQ(text(s.state.corners[1].vertex), "<5.0e-01, 12.0, 1.0e-05>");
+    EXPECT_EQ(s.state.corners[2].vertex, s.state.corners[0].vertex);  // same text, same id
+    EXPECT_EQ(s.state.corners[1].normal, s.state.corners[2].normal);
+    EXPECT_EQ(s.state.pool.Values(s.state.corners[1].vertex).z, 0.00001);
+}
+
+TEST(MeshScan, KeepsBoundsAndDerivedValues) {
+    TempDir dir;
+    Scanned s;
+    Scan(s, dir.Write("a.inc", "mesh {\n smooth_triangle { <-1,0,2>, <0,0,1>, <3,4,2>, <0,1,0>,"
+                               " <1,1,2>, <0.5,0,0.5> }\n}\n"));
+    const AppState& st = s.state;
+    EXPECT_EQ(st.vertMin.x, -1);
+    EXPECT_EQ(st.vertMax.x, 3);
+    EXPECT_EQ(st.vertMax.y, 4);
+    EXPECT_EQ(st.normMin.z, 0);
+    EXPECT_EQ(st.normMax.z, 1);
+    EXPECT_DOUBLE_EQ(st.viewSize, 1.2 * std::sqrt(16.0 + 16.0));
+    EXPECT_EQ(st.center.x, 1);
+    EXPECT_EQ(st.center.y, 2);
+    EXPECT_EQ(st.center.z, 2);
+    EXPECT_EQ(st.vertMinSum, 1);
+    EXPECT_EQ(st.vertSpan, 8);
+    EXPECT_EQ(st.normSpan, 2.5);
+    const float v = static_cast<float>(st.viewSize);
+    EXPECT_EQ(s.controls.scale[0], -v / 2);
+    EXPECT_EQ(s.controls.scale[1], v / 2);
+    EXPECT_EQ(s.controls.scale[2], v);
+    EXPECT_EQ(s.controls.scale[3], -v);
+}
+
+TEST(MeshScan, SecondScanForgetsTheFirstFile) {
+    TempDir dir;
+    Scanned s;
+    Scan(s, dir.Write("a.inc", "mesh {\n" + kTri + "\n" + kTri + "\n}\nmesh {\n" + kTri + "\n}\n"));
+    ASSERT_EQ(s.state.meshCount, 2);
+    s.controls.meshEntries.clear();
+    Scan(s, dir.Write("b.inc", "mesh {\n}\n"));
+    EXPECT_EQ(s.state.meshCount, 1);
+    EXPECT_EQ(s.state.cornerCount, 0);
+    EXPECT_TRUE(s.state.corners.empty());
+    EXPECT_EQ(s.state.pool.Size(), 0u);
+    // No vector read: bounds and derived values are 0, not the first file's.
+    EXPECT_EQ(s.state.vertMax.x, 0);
+    EXPECT_EQ(s.state.viewSize, 0);
+    EXPECT_EQ(s.state.center.y, 0);
+    EXPECT_EQ(s.controls.scale[2], 1.0f);  // the surface falls back to a unit view size
+}
+
+TEST(MeshScan, WritesTheInputSummary) {
+    TempDir dir;
+    Scanned s;
+    const std::string content = "mesh {\n" + kTri + "\n" + kTri + "\n}\n";
+    Scan(s, dir.Write("teapot.inc", content));
+    EXPECT_EQ(s.controls.inputSummary,
+              JoinCr({"INPUT FILE", "File name:  teapot.inc",
+                      "File size:  " + std::to_string(content.size()) + " bytes",
+                      "# meshes:   1", "# faces:    2", "# vertices: 6", "# normals:  6"}));
+    EXPECT_EQ(s.controls.progress, 0.0f);
+}
+
+TEST(MeshScan, NamesMeshesWithAtLeastThreeDigits) {
+    std::string content;
+    for (int i = 0; i < 1001; ++i) content += "mesh { }\n";
+    TempDir dir;
+    Scanned s;
+    Scan(s, dir.Write("many.inc", content));
+    ASSERT_EQ(s.state.meshCount, 1001);
+    EXPECT_EQ(s.state.meshes[7].name, "Mesh007");
+    EXPECT_EQ(s.state.meshes[999].name, "Mesh999");
+    EXPECT_EQ(s.state.meshes[1000].name, "Mesh1000");
+    EXPECT_EQ(s.controls.meshEntries[1000], "Mesh1000 (0 faces)");
+}
+
+TEST(MeshScan, ShowsProgressAboutOneHundredTimes) {
+    std::string content = "mesh {\n";
+    for (int i = 0; i < 998; ++i) content += kTri + "\n";
+    content += "}\n";  // 1000 lines + the empty remainder: lineCount 1001, every 11 lines
+    TempDir dir;
+    Scanned s;
+    Scan(s, dir.Write("big.inc", content));
+    ASSERT_EQ(s.state.lineCount, 1001);
+    ASSERT_FALSE(s.controls.messages.empty());
+    std::regex shape(R"(Scanning big\.inc for meshes\. \((\d+)%\))");
+    for (const auto& m : s.controls.messages) EXPECT_TRUE(std::regex_match(m, shape)) << m;
+    EXPECT_EQ(s.controls.messages.front(), "Scanning big.inc for meshes. (1%)");
+    EXPECT_GE(s.controls.messages.size(), 90u);
+    EXPECT_LE(s.controls.messages.size(), 100u);
+    EXPECT_EQ(s.controls.progressValues.back(), 0.0f);
+}
+
+TEST(MeshScan, ReportsAFileThatCannotBeOpened) {
+    Scanned s;
+    s.state.inFile.path = "/nonexistent/scene.inc";
+    std::string error;
+    EXPECT_FALSE(MeshScan(s.state, s.controls, &error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_EQ(s.state.meshCount, 0);
+}
+
+// POV-Ray's own sample objects/chess.inc: tab-indented smooth triangles in two meshes, with
+// flat triangles among them.
+TEST(MeshScan, ReadsPovRaysChessPieces) {
+    const std::string chess = "/usr/share/doc/povray/examples/objects/chess.inc";
+    if (!std::ifstream(chess)) GTEST_SKIP() << chess << " not installed (package povray-examples)";
+    Scanned s;
+    Scan(s, chess);
+    EXPECT_EQ(s.controls.meshEntries,
+              (std::vector<std::string>{"Mesh000 (212 faces)", "Mesh001 (352 faces)"}));
+}
+
+}  // namespace
+}  // namespace polyknit
