@@ -1,0 +1,175 @@
+#include "convert/convert_meshes.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "convert/mesh2_writer.h"
+#include "scan/format.h"
+#include "scan/text_file.h"
+
+namespace polyknit {
+
+namespace {
+
+// Shown for a file size that cannot be read, and for a share whose whole is 0 or unknown.
+constexpr const char* kUnknownSize = "unknown";
+constexpr const char* kNoShare = "(n/a)";
+
+std::string Count(std::int64_t value) { return FormatValue(static_cast<double>(value), "#,0"); }
+
+// A size in `pattern` ("#,0 bytes" or "#,0 bytes "); an unreadable size keeps the pattern's
+// trailing blank so that a share can follow it.
+std::string SizeText(const std::optional<std::int64_t>& size, std::string_view pattern) {
+    if (size) return FormatValue(static_cast<double>(*size), pattern);
+    std::string text = kUnknownSize;
+    if (pattern.back() == ' ') text += ' ';
+    return text;
+}
+
+// part / whole in `pattern` ("(0.0%)" or " (0.0%)"), or the no-share text in its place when
+// the whole is 0 or unknown.
+std::string Share(std::int64_t part, std::int64_t whole, std::string_view pattern) {
+    if (whole > 0)
+        return FormatValue(static_cast<double>(part) / static_cast<double>(whole), pattern);
+    std::string text = pattern.front() == ' ' ? " " : "";
+    text += kNoShare;
+    return text;
+}
+
+std::string InputStatistics(const AppState& state, const std::optional<std::int64_t>& inSize,
+                            std::int64_t usedMeshes) {
+    std::string text = "INPUT FILE\r";
+    text += "File name:  ";
+    text += state.inFile.Name();
+    text += "\rFile size:  ";
+    text += SizeText(inSize, "#,0 bytes");
+    text += "\r# meshes:   ";
+    text += PlainNumber(state.meshCount);
+    text += " (";
+    text += PlainNumber(usedMeshes);
+    text += " used)\r# faces:    ";
+    text += Count(state.cornerCount / 3);
+    text += " (";
+    text += Count(state.usedCornerCount / 3);
+    text += " used)";
+    const std::string corners =
+        Count(state.cornerCount) + " (" + Count(state.usedCornerCount) + " used)";
+    text += "\r# vertices: ";
+    text += corners;
+    text += "\r# normals:  ";
+    text += corners;
+    return text;
+}
+
+std::string OutputStatistics(const AppState& state, const std::optional<std::int64_t>& inSize,
+                             const std::optional<std::int64_t>& outSize) {
+    const std::int64_t vertices = state.vertTop + 1;
+    const std::int64_t normals = state.normTop + 1;
+    std::string text = "OUTPUT FILE\r";
+    text += "File name:  ";
+    text += state.outFile.Name();
+    text += "\rFile size:  ";
+    text += SizeText(outSize, "#,0 bytes ");
+    text += outSize ? Share(*outSize, inSize.value_or(0), "(0.0%)") : kNoShare;
+    text += "\r# meshes:   1\r# faces:    ";
+    text += Count(state.usedCornerCount / 3);
+    text += "\r# vertices: ";
+    text += Count(vertices);
+    text += Share(vertices, state.usedCornerCount, " (0.0%)");
+    text += "\r# normals:  ";
+    text += Count(normals);
+    text += Share(normals, state.usedCornerCount, " (0.0%)");
+    return text;
+}
+
+// Gives each distinct pool id its index in order of first appearance: `remap` holds the index
+// of every id seen so far (kNoId otherwise), `list` the ids in index order. Two corners get
+// the same index exactly when they hold the same id, that is the same canonical text.
+inline std::uint32_t IndexOf(std::uint32_t id, std::vector<std::uint32_t>& remap,
+                             std::vector<std::uint32_t>& list) {
+    std::uint32_t& index = remap[id];
+    if (index == VectorPool::kNoId) {
+        index = static_cast<std::uint32_t>(list.size());
+        list.push_back(id);
+    }
+    return index;
+}
+
+}  // namespace
+
+bool ConvertMeshes(AppState& state, Controls& controls) {
+    // Included totals.
+    std::int64_t used = 0;
+    std::int64_t usedMeshes = 0;
+    for (std::int64_t m = 0; m < state.meshCount; ++m) {
+        const MeshRow& mesh = state.meshes[static_cast<std::size_t>(m)];
+        if (!mesh.included) continue;
+        used += 3 * mesh.faceCount;
+        ++usedMeshes;
+    }
+    state.usedCornerCount = used;
+
+    const std::optional<std::int64_t> inSize = FileSize(state.inFile.path);
+    controls.SetInputSummary(InputStatistics(state, inSize, usedMeshes));
+
+    state.startTime = std::chrono::steady_clock::now();
+    controls.SetMessage("Converting to mesh2.");
+
+    // The index: a remap of pool ids per stream, rebuilt from nothing at every conversion.
+    const std::size_t poolSize = state.pool.Size();
+    std::vector<std::uint32_t> vertRemap(poolSize, VectorPool::kNoId);
+    std::vector<std::uint32_t> normRemap(poolSize, VectorPool::kNoId);
+    state.vertList.clear();
+    state.normList.clear();
+    state.outCorners.clear();
+    state.outCorners.resize(static_cast<std::size_t>(used));
+
+    const std::int64_t step = used / 100 + 1;
+    std::int64_t nextReport = step;
+    std::int64_t k = 0;
+    for (std::int64_t m = 0; m < state.meshCount; ++m) {
+        const MeshRow& mesh = state.meshes[static_cast<std::size_t>(m)];
+        if (!mesh.included) continue;
+        const CornerRow* corner = state.corners.data() + mesh.firstCorner;
+        const std::int64_t end = k + 3 * mesh.faceCount;
+        for (; k < end; ++corner) {
+            OutCorner& out = state.outCorners[static_cast<std::size_t>(k)];
+            out.vertex = IndexOf(corner->vertex, vertRemap, state.vertList);
+            out.normal = IndexOf(corner->normal, normRemap, state.normList);
+            out.texture = mesh.textureRow;
+            if (++k == nextReport) {
+                nextReport += step;
+                const auto done = static_cast<double>(k);
+                const auto total = static_cast<double>(used);
+                controls.SetProgress(static_cast<float>(done * 100 / total));
+                controls.SetMessage("Converting to mesh2. (" + FormatValue(done / total, "0%") +
+                                    ")");
+            }
+        }
+    }
+    state.vertTop = static_cast<std::int64_t>(state.vertList.size()) - 1;
+    state.normTop = static_cast<std::int64_t>(state.normList.size()) - 1;
+
+    std::string error;
+    if (!WriteMesh2File(state, controls, &error)) {
+        controls.SetProgress(0);
+        controls.SetMessage("Could not write " + state.outFile.Name() + ": " + error +
+                            ". File not processed.");
+        return false;
+    }
+
+    const std::optional<std::int64_t> outSize = FileSize(state.outFile.path);
+    controls.SetOutputSummary(OutputStatistics(state, inSize, outSize));
+
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - state.startTime).count();
+    controls.SetProgress(0);
+    controls.SetMessage(state.outFile.Name() +
+                        " written. Time to process: " + FormatElapsed(seconds) + ".");
+    return true;
+}
+
+}  // namespace polyknit

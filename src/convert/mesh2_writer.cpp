@@ -1,0 +1,203 @@
+#include "convert/mesh2_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <ctime>
+#include <string_view>
+
+#include "convert/scene_parts.h"
+#include "scan/format.h"
+#include "scan/text_file.h"
+
+namespace polyknit {
+
+namespace {
+
+std::string TodayText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return FormatDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+// Appends the plain decimal digits of `value` at `out` and gives the end.
+inline char* PutNumber(char* out, std::int64_t value) {
+    return std::to_chars(out, out + 24, value).ptr;
+}
+
+// Writes "    COUNT," — the count line that opens every block.
+void WriteCountLine(TextWriter& writer, std::int64_t count) {
+    char line[40] = "    ";
+    char* end = PutNumber(line + 4, count);
+    *end++ = ',';
+    writer.WriteLine({line, static_cast<std::size_t>(end - line)});
+}
+
+// The progress of the file: about 100 reports over all vector, texture and face lines.
+class WriteProgress {
+  public:
+    WriteProgress(Controls& controls, const std::string& name, std::int64_t total)
+        : controls_(controls), name_(name), total_(total), step_(total / 100 + 1), next_(step_) {}
+
+    // One item done; taken before the item's line is written.
+    void Step() {
+        if (++count_ != next_) return;
+        next_ += step_;
+        const auto done = static_cast<double>(count_);
+        const auto total = static_cast<double>(total_);
+        controls_.SetMessage("Writing file " + name_ + ". (" + FormatValue(done / total, "0%") +
+                             ")");
+        controls_.SetProgress(static_cast<float>(done * 100 / total));
+    }
+
+  private:
+    Controls& controls_;
+    const std::string& name_;
+    std::int64_t total_;
+    std::int64_t step_;
+    std::int64_t next_;
+    std::int64_t count_ = 0;
+};
+
+void WriteVectorBlock(TextWriter& writer, WriteProgress& progress, const VectorPool& pool,
+                      const std::vector<std::uint32_t>& list, std::string_view opening) {
+    writer.WriteLine(opening);
+    WriteCountLine(writer, static_cast<std::int64_t>(list.size()));
+    const std::size_t last = list.size() - 1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        progress.Step();
+        writer.Write("    ");
+        writer.Write(pool.Text(list[i]));
+        writer.Write(i == last ? std::string_view("\r\n") : std::string_view(",\r\n"));
+    }
+    writer.WriteLine("  }");
+}
+
+// The texture row `row` of the table, or nullptr when it is 0 or not in the table.
+const TextureRow* UsedTexture(const AppState& state, int row, int lastRow) {
+    if (row <= 0 || row > lastRow) return nullptr;
+    const TextureRow& texture = state.textures[static_cast<std::size_t>(row)];
+    return texture.listPosition > 0 ? &texture : nullptr;
+}
+
+}  // namespace
+
+bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
+    TextWriter writer;
+    if (!writer.Open(state.outFile.path, error)) return false;
+    const std::string name = state.outFile.Name();
+    controls.SetMessage("Writing file " + name + ".");
+
+    // The rows that can be read: textureTop, within the table.
+    const int lastRow =
+        state.textures.empty()
+            ? 0
+            : std::min<int>(state.textureTop, static_cast<int>(state.textures.size()) - 1);
+
+    // Number the used textures in table order.
+    int usedTextures = 0;
+    for (int t = 1; t <= lastRow; ++t) {
+        TextureRow& texture = state.textures[static_cast<std::size_t>(t)];
+        texture.listPosition = texture.useCount > 0 ? ++usedTextures : 0;
+    }
+
+    const std::int64_t faces = state.usedCornerCount / 3;
+    const std::int64_t total = static_cast<std::int64_t>(state.vertList.size()) +
+                               static_cast<std::int64_t>(state.normList.size()) + 2 * faces +
+                               lastRow;
+    WriteProgress progress(controls, name, total);
+
+    writer.Write("// File: ");
+    writer.WriteLine(name);
+    writer.Write("// Date: ");
+    writer.WriteLine(TodayText());
+    writer.WriteLine("// Desc: POV-Ray mesh2 object converted from mesh format");
+    writer.Write("// Processed by: polyknit version 1.2 (beta) by ");
+    writer.Write(kAuthorName);
+    writer.Write(" (");
+    writer.Write(kAuthorContact);
+    writer.WriteLine(")");
+    writer.WriteBlankLines();
+
+    if (state.withScene) WriteSceneParts(state, writer, lastRow);
+
+    writer.Write("#declare ");
+    writer.Write(state.objName);
+    writer.WriteLine("=");
+    writer.WriteLine("mesh2{");
+
+    WriteVectorBlock(writer, progress, state.pool, state.vertList, "  vertex_vectors{");
+    WriteVectorBlock(writer, progress, state.pool, state.normList, "  normal_vectors{");
+
+    if (lastRow > 0) {
+        writer.WriteLine("  texture_list{");
+        WriteCountLine(writer, usedTextures);
+        for (int t = 1; t <= lastRow; ++t) {
+            progress.Step();
+            const TextureRow& texture = state.textures[static_cast<std::size_t>(t)];
+            if (texture.listPosition == 0) continue;
+            writer.Write("    texture{");
+            writer.Write(texture.name);
+            writer.Write(texture.listPosition == usedTextures ? std::string_view("}\r\n")
+                                                              : std::string_view("},\r\n"));
+        }
+        writer.WriteLine("  }");
+    }
+
+    // Face lines: "    <a, b, c>" with ", POSITION" for a textured face; "," on all but the last.
+    const OutCorner* corners = state.outCorners.data();
+    char line[128];
+    writer.WriteLine("  face_indices{");
+    WriteCountLine(writer, faces);
+    for (std::int64_t f = 0; f < faces; ++f) {
+        progress.Step();
+        const OutCorner* c = corners + 3 * f;
+        char* o = line;
+        o = std::copy_n("    <", 5, o);
+        o = PutNumber(o, c[0].vertex);
+        o = std::copy_n(", ", 2, o);
+        o = PutNumber(o, c[1].vertex);
+        o = std::copy_n(", ", 2, o);
+        o = PutNumber(o, c[2].vertex);
+        *o++ = '>';
+        if (const TextureRow* texture = UsedTexture(state, c[0].texture, lastRow)) {
+            o = std::copy_n(", ", 2, o);
+            o = PutNumber(o, texture->listPosition - 1);
+        }
+        if (f + 1 < faces) *o++ = ',';
+        o = std::copy_n("\r\n", 2, o);
+        writer.Write({line, static_cast<std::size_t>(o - line)});
+    }
+    writer.WriteLine("  }");
+
+    writer.WriteLine("  normal_indices{");
+    WriteCountLine(writer, faces);
+    for (std::int64_t f = 0; f < faces; ++f) {
+        progress.Step();
+        const OutCorner* c = corners + 3 * f;
+        char* o = line;
+        o = std::copy_n("    <", 5, o);
+        o = PutNumber(o, c[0].normal);
+        o = std::copy_n(", ", 2, o);
+        o = PutNumber(o, c[1].normal);
+        o = std::copy_n(", ", 2, o);
+        o = PutNumber(o, c[2].normal);
+        *o++ = '>';
+        if (f + 1 < faces) *o++ = ',';
+        o = std::copy_n("\r\n", 2, o);
+        writer.Write({line, static_cast<std::size_t>(o - line)});
+    }
+    writer.WriteLine("  }");
+
+    writer.WriteLine("}");
+    writer.WriteBlankLines();
+    if (state.withScene) {
+        writer.Write("object{");
+        writer.Write(state.objName);
+        writer.WriteLine("}");
+    }
+    return writer.Commit(error);
+}
+
+}  // namespace polyknit
