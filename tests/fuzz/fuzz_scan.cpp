@@ -1,0 +1,51 @@
+// Feeds arbitrary bytes to the mesh scanner, then converts what it found and redraws it, so
+// that the readers, the scanner's brace and comment handling, the number rules, the
+// de-duplication and the preview all see hostile input.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "commands/commands.h"
+#include "scan/format.h"
+#include "scan/text_file.h"
+#include "state/controls.h"
+
+namespace {
+
+class NullControls : public polyknit::Controls {
+public:
+    void SetMessage(const std::string&) override {}
+    void SetProgress(float) override {}
+    void SetInputSummary(const std::string&) override {}
+    void SetOutputSummary(const std::string&) override {}
+};
+
+std::string TempPath(const char* name) {
+    return std::string("/tmp/polyknit-fuzz-") + std::to_string(::getpid()) + "-" + name;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string input = TempPath("in.inc");
+    static const std::string output = TempPath("out.inc");
+    std::FILE* f = std::fopen(input.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const double v = polyknit::LeadingNumber(text.substr(0, 64));
+    (void)polyknit::CanonicalNumber(v);
+
+    polyknit::AppState state;
+    NullControls controls;
+    if (polyknit::InputCommand(state, controls, input) == polyknit::InputOutcome::Loaded) {
+        state.outFile.path = output;
+        state.withScene = size % 2 == 0;
+        polyknit::ProcessCommand(state, controls, "MeshObject");
+    }
+    return 0;
+}
