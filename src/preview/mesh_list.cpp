@@ -1,17 +1,116 @@
-// Placeholder: the mesh-list and texture-box handlers (being written).
 #include "preview/mesh_list.h"
+
+#include "commands/commands.h"
+#include "preview/draw_preview.h"
+#include "scan/format.h"
 
 namespace polyknit {
 
-void MNamClick(AppState&, Controls&, int) {}
-void MNamItemCheck(AppState& state, Controls&, int row, bool checked) {
-    if (state.loaded) state.meshes[static_cast<std::size_t>(row)].included = checked;
-    std::int64_t n = 0;
-    for (const auto& m : state.meshes) n += m.included ? 1 : 0;
-    state.selCount = n;
+namespace {
+
+bool IsMeshRow(const AppState& state, int row) {
+    return row >= 0 && row < state.meshCount && static_cast<std::size_t>(row) < state.meshes.size();
 }
-void SMeshClick(AppState&, Controls&, int) {}
-void LstTxtureClick(AppState&, Controls&, int) {}
-void LstTxtureKeyUp(AppState&, Controls&, int, const std::string&) {}
+
+bool IsTextureRow(const AppState& state, int row) {
+    return row >= 0 && row <= state.textureTop &&
+           static_cast<std::size_t>(row) < state.textures.size();
+}
+
+MeshRow& Mesh(AppState& state, int row) { return state.meshes[static_cast<std::size_t>(row)]; }
+TextureRow& Texture(AppState& state, int row) {
+    return state.textures[static_cast<std::size_t>(row)];
+}
+
+// "Texture Chrome assigned to Mesh003." or, for row 0, "No texture assigned to Mesh003."
+std::string AssignmentMessage(AppState& state, int textureRow, const std::string& meshName) {
+    if (textureRow == 0) return "No texture assigned to " + meshName + ".";
+    return "Texture " + Texture(state, textureRow).name + " assigned to " + meshName + ".";
+}
+
+// Makes texture entry `row` current, which runs the texture box's choice handling.
+void ChooseTexture(AppState& state, Controls& controls, int row) {
+    controls.SetCurrentTexture(row);
+    LstTxtureClick(state, controls, row);
+}
+
+}  // namespace
+
+void MNamClick(AppState& state, Controls& controls, int row) {
+    if (!IsMeshRow(state, row)) return;
+    state.selMesh = row;
+    // The check marks of loaded meshes are their included flags; while a load runs every
+    // entry is checked and every mesh included.
+    const bool checked = Mesh(state, row).included;
+    controls.SetTextureBoxEnabled(checked);
+    ChooseTexture(state, controls, Mesh(state, row).textureRow);
+    if (state.loaded) {
+        const MeshRow& mesh = Mesh(state, row);
+        controls.SetMessage(checked ? AssignmentMessage(state, mesh.textureRow, mesh.name)
+                                    : mesh.name + " excluded.");
+        if (state.showMode > 0) DrawPreview(state, controls);
+    }
+    controls.SelectTextureText();
+}
+
+void MNamItemCheck(AppState& state, Controls& controls, int row, bool checked) {
+    if (!IsMeshRow(state, row)) return;
+    if (state.loaded) {
+        Mesh(state, row).included = checked;
+        DrawPreview(state, controls);
+    }
+    std::int64_t marks = 0;
+    for (std::int64_t m = 0; m < state.meshCount; ++m) {
+        marks += (m == row ? checked : state.meshes[static_cast<std::size_t>(m)].included) ? 1 : 0;
+    }
+    state.selCount = marks;
+}
+
+void SMeshClick(AppState& state, Controls& controls, int index) {
+    if (index < 0 || index > 2) return;
+    state.showMode = index;
+    DrawPreview(state, controls);
+}
+
+void LstTxtureClick(AppState& state, Controls& controls, int row) {
+    const int m = state.selMesh;
+    if (!IsMeshRow(state, m) || !IsTextureRow(state, row)) return;
+    MeshRow& mesh = Mesh(state, m);
+    const int old = IsTextureRow(state, mesh.textureRow) ? mesh.textureRow : 0;
+    Texture(state, row).useCount += 1;
+    Texture(state, old).useCount -= 1;
+    mesh.textureRow = row;
+    if (!state.loaded) return;
+    controls.SetMessage(AssignmentMessage(state, row, mesh.name));
+}
+
+void LstTxtureKeyUp(AppState& state, Controls& controls, int keyCode, const std::string& text) {
+    controls.SetMessage("");
+    if (keyCode != 13) return;
+    // Texture names go into the output after "#declare " and inside "texture{...}", so they
+    // follow the identifier rule; an empty name is refused as well.
+    if (!IsValidName(text)) {
+        controls.SetMessage("Invalid texture name!");
+        controls.FocusTextureBox();
+        return;
+    }
+    const std::string wanted = UpperCase(text);
+    int found = 0;
+    for (int t = 1; t <= state.textureTop && static_cast<std::size_t>(t) < state.textures.size();
+         ++t) {
+        if (UpperCase(Texture(state, t).name) == wanted) {
+            found = t;
+            break;
+        }
+    }
+    if (found == 0) {
+        controls.AddTextureEntry(text);
+        state.textures.resize(static_cast<std::size_t>(state.textureTop) + 1);
+        state.textureTop += 1;
+        state.textures.push_back(TextureRow{text, 0, 0});
+        found = state.textureTop;
+    }
+    ChooseTexture(state, controls, found);
+}
 
 }  // namespace polyknit

@@ -1,0 +1,95 @@
+#include "preview/view_controls.h"
+
+#include <cmath>
+#include <string>
+
+#include "preview/draw_preview.h"
+#include "scan/format.h"
+
+namespace polyknit {
+
+namespace {
+
+// The multiplication sign U+00D7 and the degree sign U+00B0 in UTF-8.
+constexpr const char* kTimes = "\xC3\x97";
+constexpr const char* kDegree = "\xC2\xB0";
+
+// Both pointer mappings divide by viewSize; a model without extent has none to map by.
+bool HasViewSize(const AppState& state) {
+    return state.viewSize != 0 && std::isfinite(state.viewSize);
+}
+
+// The nearest whole number, an exact half going to the even neighbour.
+double RoundHalfEven(double v) {
+    const double lower = std::floor(v);
+    const double rest = v - lower;
+    if (rest > 0.5) return lower + 1;
+    if (rest < 0.5) return lower;
+    return std::fmod(lower, 2) == 0 ? lower : lower + 1;
+}
+
+// 5 × the rounded fifth of `degrees`, kept within -180..180 (a pointer dragged beyond the
+// surface reports points outside it).
+int FiveDegreeStep(double degrees) {
+    if (std::isnan(degrees)) return 0;
+    const double a = 5 * RoundHalfEven(degrees / 5);
+    if (a < -180) return -180;
+    if (a > 180) return 180;
+    return static_cast<int>(a);
+}
+
+}  // namespace
+
+ViewAngles PointerAngles(const AppState& state, float x, float y) {
+    const double size = PreviewViewSize(state);
+    const double left = -size / 2;
+    const double top = size / 2;
+    const double h = static_cast<double>(x) - left;
+    const double v = static_cast<double>(y) - top;
+    return {FiveDegreeStep((h - size / 2) * 360 / size),
+            FiveDegreeStep((v + size / 2) * (-360) / size)};
+}
+
+void PHChange(AppState& state, Controls& controls, int position) {
+    state.viewAngle[0] = position;
+    DrawPreview(state, controls);
+}
+
+void PVChange(AppState& state, Controls& controls, int position) {
+    state.viewAngle[1] = position;
+    DrawPreview(state, controls);
+}
+
+void PicMouseDown(AppState& state, Controls& controls, int buttons, float x, float y) {
+    ViewAngles angles;
+    if (buttons == static_cast<int>(MouseButton::Left) && HasViewSize(state)) {
+        angles = PointerAngles(state, x, y);
+    } else if (buttons != static_cast<int>(MouseButton::Right)) {
+        return;
+    }
+    // The scroll bars stand where the angles are: a position that really changes runs its
+    // bar's change handling, which sets the same angle again.
+    const int oldH = state.viewAngle[0];
+    const int oldV = state.viewAngle[1];
+    state.viewAngle = {angles.horizontal, angles.vertical};
+    controls.SetScrollPositions(angles.horizontal, angles.vertical);
+    if (angles.horizontal != oldH) PHChange(state, controls, angles.horizontal);
+    if (angles.vertical != oldV) PVChange(state, controls, angles.vertical);
+    DrawPreview(state, controls);
+}
+
+void PicMouseMove(const AppState& state, Controls& controls, float x, float y) {
+    if (!HasViewSize(state)) return;
+    const ViewAngles a = PointerAngles(state, x, y);
+    std::string tip = "Rotate to: Y ";
+    tip.append(kTimes).append(" ").append(PlainNumber(a.horizontal)).append(kDegree);
+    tip.append(", X ").append(kTimes).append(" ").append(PlainNumber(a.vertical)).append(kDegree);
+    controls.SetSurfaceToolTip(tip);
+}
+
+void PicPClick(AppState& state, Controls& controls) {
+    state.perspective = !state.perspective;
+    DrawPreview(state, controls);
+}
+
+}  // namespace polyknit

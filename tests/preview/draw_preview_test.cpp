@@ -1,0 +1,256 @@
+#include "preview/draw_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "preview/view_transform.h"
+#include "preview_fixture.h"
+#include "support/recording_controls.h"
+
+namespace polyknit {
+namespace {
+
+using test::Face;
+using test::LoadedState;
+using test::MeshFaces;
+using test::RecordedSegment;
+using test::RecordingControls;
+
+std::vector<RecordedSegment> Draw(const AppState& s) {
+    RecordingControls c;
+    DrawPreview(s, c);
+    EXPECT_EQ(c.clears, 1);
+    EXPECT_EQ(c.shows, 1);
+    EXPECT_EQ(c.calls.front(), "ClearSurface");
+    EXPECT_EQ(c.calls.back(), "ShowSurface");
+    return c.shown;
+}
+
+// The redraw written out plainly, face by face in table order.
+std::vector<RecordedSegment> PlainRedraw(const AppState& s) {
+    std::vector<RecordedSegment> out;
+    for (std::int64_t i = 0; i < s.cornerCount / 3; ++i) {
+        const int m = MeshOfCorner(s, 3 * i);
+        if (!s.meshes[static_cast<std::size_t>(m)].included) continue;
+        if (s.showMode == 2 && m != s.selMesh) continue;
+        const LineColour colour =
+            s.showMode == 1 && m != s.selMesh ? LineColour::Grey : LineColour::Black;
+        for (int j = 0; j < 3; ++j) {
+            const int k = (j + 1) % 3;
+            const Vec3& a = s.pool.Values(s.corners[static_cast<std::size_t>(3 * i + j)].vertex);
+            const Vec3& b = s.pool.Values(s.corners[static_cast<std::size_t>(3 * i + k)].vertex);
+            const SurfacePoint p = ViewTransform(s, a.x, a.y, a.z);
+            const SurfacePoint q = ViewTransform(s, b.x, b.y, b.z);
+            out.push_back({{static_cast<float>(p.x), static_cast<float>(p.y),
+                            static_cast<float>(q.x), static_cast<float>(q.y)},
+                           colour});
+        }
+    }
+    return out;
+}
+
+TEST(DrawPreview, SingleFaceGivesItsThreeLines) {
+    AppState s = LoadedState({{Face{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}});
+    ASSERT_EQ(s.center.x, 0.5);
+    ASSERT_EQ(s.center.y, 0.5);
+    ASSERT_EQ(s.center.z, 0);
+    const std::vector<RecordedSegment> expected = {
+        {{-0.5f, -0.5f, 0.5f, -0.5f}, LineColour::Black},
+        {{0.5f, -0.5f, -0.5f, 0.5f}, LineColour::Black},
+        {{-0.5f, 0.5f, -0.5f, -0.5f}, LineColour::Black},
+    };
+    EXPECT_EQ(Draw(s), expected);
+}
+
+TEST(DrawPreview, NothingLoadedOnlyClears) {
+    AppState empty;
+    EXPECT_TRUE(Draw(empty).empty());
+    AppState noFaces = LoadedState({{}, {}});
+    EXPECT_TRUE(Draw(noFaces).empty());
+}
+
+// Three meshes of one face each (mesh 1 with two), at distinct places, so each segment shows
+// which mesh it came from by its colour and count.
+AppState ThreeMeshes() {
+    return LoadedState({
+        {Face{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}},
+        {Face{{{2, 0, 0}, {3, 0, 0}, {2, 1, 0}}}, Face{{{2, 2, 0}, {3, 2, 0}, {2, 3, 1}}}},
+        {Face{{{4, 0, 0}, {5, 0, 0}, {4, 1, 2}}}},
+    });
+}
+
+struct ModeCase {
+    const char* name;
+    int showMode;
+    int selMesh;
+    std::set<int> excluded;
+    std::vector<std::pair<int, LineColour>> faces;  // (mesh, colour) of each drawn face, in order
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class DrawPreviewModes : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(DrawPreviewModes, DrawsTheShownFacesInTheirColours) {
+    const ModeCase& c = GetParam();
+    AppState s = ThreeMeshes();
+    s.showMode = c.showMode;
+    s.selMesh = c.selMesh;
+    for (int m : c.excluded) s.meshes[static_cast<std::size_t>(m)].included = false;
+
+    // The expected segments: those of the listed faces, each taken from the full picture.
+    AppState all = s;
+    for (auto& m : all.meshes) m.included = true;
+    all.showMode = 0;
+    const std::vector<RecordedSegment> full = Draw(all);
+    const int firstFace[] = {0, 1, 3};
+    std::vector<RecordedSegment> expected;
+    int previousMesh = -1, nth = 0;
+    for (const auto& [mesh, colour] : c.faces) {
+        nth = mesh == previousMesh ? nth + 1 : 0;
+        previousMesh = mesh;
+        for (int j = 0; j < 3; ++j) {
+            RecordedSegment seg = full[static_cast<std::size_t>(3 * (firstFace[mesh] + nth) + j)];
+            seg.colour = colour;
+            expected.push_back(seg);
+        }
+    }
+    const auto drawn = Draw(s);
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(drawn, PlainRedraw(s));
+}
+
+constexpr auto B = LineColour::Black;
+constexpr auto G = LineColour::Grey;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawPreviewModes,
+    testing::Values(ModeCase{"AllNoSelection", 0, -1, {}, {{0, B}, {1, B}, {1, B}, {2, B}}},
+                    ModeCase{
+                        "HighlightNoSelectionAllGrey", 1, -1, {}, {{0, G}, {1, G}, {1, G}, {2, G}}},
+                    ModeCase{"OnlyNoSelectionNothing", 2, -1, {}, {}},
+                    ModeCase{"AllWithSelection", 0, 1, {}, {{0, B}, {1, B}, {1, B}, {2, B}}},
+                    ModeCase{"HighlightSelected", 1, 1, {}, {{0, G}, {1, B}, {1, B}, {2, G}}},
+                    ModeCase{"OnlySelected", 2, 1, {}, {{1, B}, {1, B}}},
+                    ModeCase{"AllWithExcluded", 0, 0, {1}, {{0, B}, {2, B}}},
+                    ModeCase{"HighlightWithExcluded", 1, 0, {1}, {{0, B}, {2, G}}},
+                    ModeCase{"HighlightExcludedSelected", 1, 1, {1}, {{0, G}, {2, G}}},
+                    ModeCase{"OnlySelectedExcluded", 2, 1, {1}, {}},
+                    ModeCase{"AllExcluded", 0, 0, {0, 1, 2}, {}},
+                    ModeCase{"AllExcludedHighlight", 1, 0, {0, 1, 2}, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A model with shared vertices, turned and in perspective: the redraw gives exactly the
+// segments of the plain face-by-face algorithm.
+TEST(DrawPreview, SameSegmentsAsThePlainAlgorithm) {
+    std::vector<MeshFaces> meshes(4);
+    for (int i = 0; i < 9; ++i) {
+        for (int j = 0; j < 9; ++j) {
+            const Vec3 a{i * 0.37, j * 0.41, std::sin(i + j * 0.7)};
+            const Vec3 b{(i + 1) * 0.37, j * 0.41, std::sin(i + 1 + j * 0.7)};
+            const Vec3 c{i * 0.37, (j + 1) * 0.41, std::sin(i + (j + 1) * 0.7)};
+            meshes[static_cast<std::size_t>((i * 9 + j) % 4)].push_back(Face{a, b, c});
+        }
+    }
+    meshes.insert(meshes.begin() + 2, MeshFaces{});  // a mesh without faces in between
+    AppState s = LoadedState(meshes);
+    s.meshes[3].included = false;
+    for (int mode = 0; mode < 3; ++mode) {
+        for (bool perspective : {false, true}) {
+            for (auto angles : {std::array<int, 2>{0, 0}, {35, -120}, {180, 90}}) {
+                s.showMode = mode;
+                s.selMesh = 1;
+                s.perspective = perspective;
+                s.viewAngle = angles;
+                const auto drawn = Draw(s);
+                const auto plain = PlainRedraw(s);
+                ASSERT_FALSE(plain.empty());
+                ASSERT_EQ(drawn, plain) << mode << " " << perspective << " " << angles[0];
+            }
+        }
+    }
+}
+
+// Records how the segments arrive: each batch in one colour.
+class BatchControls : public Controls {
+  public:
+    struct Batch {
+        std::size_t count;
+        LineColour colour;
+    };
+    std::vector<Batch> batches;
+    void SetMessage(const std::string&) override {}
+    void SetProgress(float) override {}
+    void SetInputSummary(const std::string&) override {}
+    void SetOutputSummary(const std::string&) override {}
+    void DrawSegments(const Segment*, std::size_t count, LineColour colour) override {
+        batches.push_back({count, colour});
+    }
+};
+
+TEST(DrawPreview, HandsSegmentsOverInBatchesOfOneColour) {
+    // Mesh 0 alone needs several batches; meshes 1 to 3 are grey.
+    std::vector<MeshFaces> meshes(4);
+    for (int i = 0; i < 5000; ++i) {
+        meshes[0].push_back(Face{{{i * 1.0, 0, 0}, {i + 1.0, 0, 0}, {i * 1.0, 1, 0}}});
+    }
+    for (std::size_t m = 1; m < 4; ++m) meshes[m].push_back(meshes[0][m]);
+    AppState s = LoadedState(meshes);
+    s.showMode = 1;
+    s.selMesh = 0;
+    BatchControls c;
+    DrawPreview(s, c);
+    std::size_t total = 0;
+    for (const auto& b : c.batches) {
+        EXPECT_GT(b.count, 0u);
+        EXPECT_LE(b.count, 10000u);
+        total += b.count;
+    }
+    EXPECT_EQ(total, 3u * 5003u);
+    ASSERT_GE(c.batches.size(), 3u);
+    // Mesh 0's 15000 black segments, then the grey ones in a batch of their own.
+    std::size_t black = 0;
+    std::size_t i = 0;
+    for (; i < c.batches.size() && c.batches[i].colour == LineColour::Black; ++i) {
+        black += c.batches[i].count;
+    }
+    EXPECT_EQ(black, 15000u);
+    ASSERT_EQ(i + 1, c.batches.size());
+    EXPECT_EQ(c.batches[i].colour, LineColour::Grey);
+    EXPECT_EQ(c.batches[i].count, 9u);
+}
+
+TEST(DrawPreview, ModelWithoutExtentDrawsAtTheCentre) {
+    AppState s = LoadedState({{Face{{{2, 2, 2}, {2, 2, 2}, {2, 2, 2}}}}});
+    ASSERT_EQ(s.viewSize, 0);
+    for (bool perspective : {false, true}) {
+        s.perspective = perspective;
+        s.viewAngle = {40, -70};
+        const auto drawn = Draw(s);
+        ASSERT_EQ(drawn.size(), 3u);
+        for (const auto& d : drawn) {
+            EXPECT_EQ(d.segment, (Segment{0, 0, 0, 0})) << perspective;
+        }
+    }
+}
+
+// Coordinates near the largest double overflow once centred and turned: lines that would end
+// at an infinite or undefined point are left out, the others drawn.
+TEST(DrawPreview, LeavesOutLinesWithoutFiniteEnds) {
+    AppState s = LoadedState(
+        {{Face{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, Face{{{0, 0, 0}, {1e300, 0, 0}, {0, 1, 0}}}}});
+    s.center = {0, 0, 0};
+    s.viewSize = INFINITY;
+    const auto drawn = Draw(s);
+    ASSERT_EQ(drawn.size(), 4u);  // the first face whole, the second's line C2-C0
+    for (const auto& d : drawn) {
+        EXPECT_TRUE(std::isfinite(d.segment.x1) && std::isfinite(d.segment.y1) &&
+                    std::isfinite(d.segment.x2) && std::isfinite(d.segment.y2));
+    }
+    EXPECT_EQ(drawn[3].segment, (Segment{0, 1, 0, 0}));
+}
+
+}  // namespace
+}  // namespace polyknit

@@ -1,0 +1,80 @@
+// Builds loaded states from faces given as coordinates, for the preview tests.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "scan/format.h"
+#include "state/app_state.h"
+#include "support/recording_controls.h"
+
+namespace polyknit {
+
+inline bool operator==(const Segment& a, const Segment& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Segment& s) {
+    return os << "(" << s.x1 << "," << s.y1 << ")-(" << s.x2 << "," << s.y2 << ")";
+}
+
+}  // namespace polyknit
+
+namespace polyknit::test {
+
+inline bool operator==(const RecordedSegment& a, const RecordedSegment& b) {
+    return a.segment == b.segment && a.colour == b.colour;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const RecordedSegment& s) {
+    return os << s.segment << (s.colour == LineColour::Grey ? " grey" : " black");
+}
+
+using Face = std::array<Vec3, 3>;
+using MeshFaces = std::vector<Face>;
+
+// A state as a load leaves it: one mesh row per entry of `meshes`, every mesh included with
+// no texture, the bounds, centre and view size of all vertices, selMesh -1.
+inline AppState LoadedState(const std::vector<MeshFaces>& meshes) {
+    AppState s;
+    ResetToStartDefaults(s);
+    ResetTextures(s);
+    const std::uint32_t normal = s.pool.Intern("<0.0, 0.0, 1.0>");
+    bool first = true;
+    for (const MeshFaces& faces : meshes) {
+        const auto row = static_cast<int>(s.meshes.size());
+        s.meshes.push_back(MeshRow{"Mesh" + FormatValue(row, "000"),
+                                   static_cast<std::int64_t>(faces.size()), 0, true,
+                                   static_cast<std::int64_t>(s.corners.size())});
+        for (const Face& f : faces) {
+            for (const Vec3& v : f) {
+                const std::uint32_t id = s.pool.Intern(CanonicalVector(v.x, v.y, v.z));
+                s.corners.push_back({id, normal});
+                const Vec3& read = s.pool.Values(id);
+                if (first) s.vertMin = s.vertMax = read;
+                first = false;
+                s.vertMin = {std::min(s.vertMin.x, read.x), std::min(s.vertMin.y, read.y),
+                             std::min(s.vertMin.z, read.z)};
+                s.vertMax = {std::max(s.vertMax.x, read.x), std::max(s.vertMax.y, read.y),
+                             std::max(s.vertMax.z, read.z)};
+            }
+        }
+    }
+    s.meshCount = static_cast<std::int64_t>(s.meshes.size());
+    s.cornerCount = static_cast<std::int64_t>(s.corners.size());
+    s.center = {(s.vertMin.x + s.vertMax.x) / 2, (s.vertMin.y + s.vertMax.y) / 2,
+                (s.vertMin.z + s.vertMax.z) / 2};
+    const double dx = s.vertMax.x - s.vertMin.x, dy = s.vertMax.y - s.vertMin.y,
+                 dz = s.vertMax.z - s.vertMin.z;
+    s.viewSize = 1.2 * std::sqrt(dx * dx + dy * dy + dz * dz);
+    s.selMesh = -1;
+    s.selCount = s.meshCount;
+    s.textures[0].useCount = s.meshCount;
+    s.loaded = true;
+    return s;
+}
+
+}  // namespace polyknit::test
