@@ -1,0 +1,253 @@
+#include "convert/mesh2_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "convert/convert_meshes.h"
+#include "convert_fixture.h"
+#include "scan/mesh_scan.h"
+#include "scan/text_file.h"
+
+namespace polyknit {
+namespace {
+
+using test::ConvertFixture;
+using test::Corner;
+using test::CrLfLines;
+
+const std::string kA = "<0.0, 0.0, 0.0>";
+const std::string kB = "<1.0, 0.0, 0.0>";
+const std::string kC = "<0.0, 1.0, 0.0>";
+const std::string kD = "<1.0, 1.0, 0.0>";
+const std::string kUp = "<0.0, 0.0, 1.0>";
+
+// The two triangles A, B, C and B, D, C of a flat square, all normals up.
+std::vector<Corner> FlatSquare() {
+    return {{kA, kUp}, {kB, kUp}, {kC, kUp}, {kB, kUp}, {kD, kUp}, {kC, kUp}};
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+const std::string kProcessedBy =
+    "// Processed by: polyknit version 1.2 (beta) by The Polyknit authors "
+    "(polyknit@users.invalid)";
+
+// Checks the date line (line 2) and the processed-by line (line 4), then gives the file with
+// the date line taken out, for comparison with a fixed text.
+std::string WithoutDate(const std::string& file) {
+    std::vector<std::string> lines = CrLfLines(file);
+    EXPECT_GE(lines.size(), 4u);
+    if (lines.size() < 4) return file;
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(// Date: \d\d/\d\d/\d\d\d\d)")))
+        << lines[1];
+    EXPECT_EQ(lines[3], kProcessedBy);
+    lines.erase(lines.begin() + 1);
+    return Lines(lines);
+}
+
+const std::string kFlatWithGold = Lines({
+    "// File: flat.inc",
+    "// Desc: POV-Ray mesh2 object converted from mesh format",
+    kProcessedBy,
+    "",
+    "#declare MeshObject=",
+    "mesh2{",
+    "  vertex_vectors{",
+    "    4,",
+    "    <0.0, 0.0, 0.0>,",
+    "    <1.0, 0.0, 0.0>,",
+    "    <0.0, 1.0, 0.0>,",
+    "    <1.0, 1.0, 0.0>",
+    "  }",
+    "  normal_vectors{",
+    "    1,",
+    "    <0.0, 0.0, 1.0>",
+    "  }",
+    "  texture_list{",
+    "    1,",
+    "    texture{Gold}",
+    "  }",
+    "  face_indices{",
+    "    2,",
+    "    <0, 1, 2>, 0,",
+    "    <1, 3, 2>, 0",
+    "  }",
+    "  normal_indices{",
+    "    2,",
+    "    <0, 0, 0>,",
+    "    <0, 0, 0>",
+    "  }",
+    "}",
+    "",
+});
+
+TEST(Mesh2Writer, WritesTheFlatExampleFromAScannedFile) {
+    ConvertFixture f;
+    f.state.inFile.path =
+        f.dir.Write("flat_mesh.inc",
+                    "mesh {\n"
+                    "  smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+                    "  smooth_triangle { <1,0,0>, <0,0,1>, <1,1,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+                    "}\n");
+    f.state.lineCount = CountLines(f.state.inFile.path).value_or(1);
+    ASSERT_TRUE(MeshScan(f.state, f.controls));
+    ASSERT_EQ(f.state.meshCount, 1);
+    f.SetTextures({"Gold"});
+    f.Assign(0, 1);
+    f.state.outFile.path = f.dir.Write("flat.inc", "");
+
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    EXPECT_EQ(WithoutDate(f.Output()), kFlatWithGold);
+    EXPECT_EQ(f.state.textures[1].listPosition, 1);
+
+    // Denominator 4 + 1 + 4 + 1 = 10: a report at every item.
+    std::vector<std::string> writing;
+    for (const std::string& m : f.controls.messages)
+        if (m.rfind("Writing file", 0) == 0) writing.push_back(m);
+    std::vector<std::string> expected = {"Writing file flat.inc."};
+    for (int p = 10; p <= 100; p += 10)
+        expected.push_back("Writing file flat.inc. (" + std::to_string(p) + "%)");
+    EXPECT_EQ(writing, expected);
+}
+
+TEST(Mesh2Writer, NoTextureNamesGivesNoTextureBlock) {
+    ConvertFixture f;
+    f.AddMesh(FlatSquare());
+    f.state.outFile.path = f.dir.Write("flat.inc", "");
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    const std::string file = WithoutDate(f.Output());
+    EXPECT_EQ(file.find("texture"), std::string::npos);
+    EXPECT_NE(file.find("    <0, 1, 2>,\r\n    <1, 3, 2>\r\n  }\r\n"), std::string::npos);
+}
+
+TEST(Mesh2Writer, SingleVertexHasNoCommaAfterIt) {
+    ConvertFixture f;
+    f.AddMesh({{kA, kUp}, {kA, kUp}, {kA, kUp}});
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    EXPECT_NE(f.Output().find("  vertex_vectors{\r\n    1,\r\n    <0.0, 0.0, 0.0>\r\n  }\r\n"),
+              std::string::npos);
+}
+
+// The texture_list block and the face lines for a texture table and an assignment of meshes.
+struct TextureCase {
+    const char* name;
+    std::vector<std::string> textures;
+    std::vector<int> meshTextures;  // one mesh of one face per entry
+    std::vector<bool> included;
+    std::vector<int> listPositions;  // textures rows 1..top afterwards
+    std::string textureBlock;        // "" when none is written
+    std::vector<std::string> faceLines;
+};
+
+void PrintTo(const TextureCase& c, std::ostream* os) { *os << c.name; }
+
+class TextureLists : public testing::TestWithParam<TextureCase> {};
+
+TEST_P(TextureLists, ListUsedTexturesAndNumberTheFaces) {
+    const TextureCase& c = GetParam();
+    ConvertFixture f;
+    f.SetTextures(c.textures);
+    for (std::size_t m = 0; m < c.meshTextures.size(); ++m)
+        f.AddMesh(test::DistinctFaces(1, static_cast<int>(3 * m)), c.meshTextures[m],
+                  c.included[m]);
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+
+    const std::string file = f.Output();
+    const auto list = file.find("  texture_list{");
+    if (c.textureBlock.empty()) {
+        EXPECT_EQ(list, std::string::npos);
+    } else {
+        ASSERT_NE(list, std::string::npos);
+        EXPECT_EQ(file.substr(list, c.textureBlock.size()), c.textureBlock);
+    }
+    const auto faces = file.find("  face_indices{\r\n");
+    ASSERT_NE(faces, std::string::npos);
+    const std::vector<std::string> lines = CrLfLines(file.substr(faces));
+    EXPECT_EQ(
+        std::vector<std::string>(
+            lines.begin() + 2, lines.begin() + 2 + static_cast<std::ptrdiff_t>(c.faceLines.size())),
+        c.faceLines);
+
+    std::vector<int> positions;
+    for (std::size_t t = 1; t < f.state.textures.size(); ++t)
+        positions.push_back(f.state.textures[t].listPosition);
+    EXPECT_EQ(positions, c.listPositions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextureLists,
+    testing::Values(
+        TextureCase{"RowsNoMeshUsesAreLeftOut",
+                    {"T1", "T2", "T3", "T4", "T5"},
+                    {1, 3, 5},
+                    {true, true, true},
+                    {1, 0, 2, 0, 3},
+                    "  texture_list{\r\n    3,\r\n    texture{T1},\r\n    texture{T3},\r\n"
+                    "    texture{T5}\r\n  }\r\n",
+                    {"    <0, 1, 2>, 0,", "    <3, 4, 5>, 1,", "    <6, 7, 8>, 2"}},
+        TextureCase{"TextureOnlyAnExcludedMeshCarriesIsListed",
+                    {"Gold"},
+                    {0, 1},
+                    {true, false},
+                    {1},
+                    "  texture_list{\r\n    1,\r\n    texture{Gold}\r\n  }\r\n",
+                    {"    <0, 1, 2>"}},
+        TextureCase{"NamesNoMeshCarriesGiveAnEmptyList",
+                    {"Gold", "Glass"},
+                    {0, 0},
+                    {true, true},
+                    {0, 0},
+                    "  texture_list{\r\n    0,\r\n  }\r\n",
+                    {"    <0, 1, 2>,", "    <3, 4, 5>"}},
+        TextureCase{"EachFaceCarriesItsOwnMeshsTexture",
+                    {"Gold", "Glass"},
+                    {2, 0, 1},
+                    {true, true, true},
+                    {1, 2},
+                    "  texture_list{\r\n    2,\r\n    texture{Gold},\r\n    texture{Glass}\r\n"
+                    "  }\r\n",
+                    {"    <0, 1, 2>, 1,", "    <3, 4, 5>,", "    <6, 7, 8>, 0"}},
+        TextureCase{"NoTextureNamesNoBlock", {}, {0}, {true}, {}, "", {"    <0, 1, 2>"}}));
+
+TEST(Mesh2Writer, WithSceneWrapsTheObjectInAScene) {
+    ConvertFixture f;
+    f.SetTextures({"Gold"});
+    f.AddMesh(FlatSquare(), 1);
+    f.state.withScene = true;
+    f.state.objName = "Square";
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    const std::string file = f.Output();
+    const std::vector<std::string> lines = CrLfLines(file);
+    ASSERT_GT(lines.size(), 50u);
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], "global_settings {");
+    // 30 scene lines and one declaration of 10 lines, then the object.
+    EXPECT_EQ(lines[5 + 30], "#declare Gold =");
+    EXPECT_EQ(lines[5 + 40], "#declare Square=");
+    const std::string end = "  }\r\n}\r\n\r\nobject{Square}\r\n";
+    ASSERT_GE(file.size(), end.size());
+    EXPECT_EQ(file.substr(file.size() - end.size()), end);
+    // Every line ends with CR LF.
+    std::size_t bare = 0;
+    for (std::size_t i = 0; i < file.size(); ++i)
+        if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r')) ++bare;
+    EXPECT_EQ(bare, 0u);
+}
+
+TEST(Mesh2Writer, WithoutSceneEndsWithTheClosingBraceAndOneEmptyLine) {
+    ConvertFixture f;
+    f.AddMesh(FlatSquare());
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    const std::string file = f.Output();
+    EXPECT_EQ(file.find("object{"), std::string::npos);
+    EXPECT_EQ(file.find("global_settings"), std::string::npos);
+    EXPECT_EQ(file.substr(file.size() - 10), "  }\r\n}\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace polyknit
