@@ -297,8 +297,9 @@ int Convert(const Settings& settings, std::ostream& out, std::ostream& err, bool
     for (const auto& [mesh, texture] : settings.textures) {
         const int row = FindMesh(state, mesh);
         if (row < 0) return Refuse(out, err, "Unknown mesh " + mesh + "!  File not processed.");
-        if (!AssignTexture(state, controls, row, texture))
+        if (!AssignTexture(state, controls, row, texture)) {
             return Refuse(out, err, controls.message);
+        }
     }
     for (const std::string& mesh : settings.exclusions) {
         const int row = FindMesh(state, mesh);
