@@ -4,6 +4,7 @@
 
 #include "preview/mesh_list.h"
 #include "scan/format.h"
+#include "scan/quick_vector.h"
 #include "scan/readers.h"
 
 namespace polyknit {
@@ -150,8 +151,8 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
     bool initialise = true;
     std::size_t pos = 0;
     std::size_t end = 0;
-    std::string vertexText;
-    std::string normalText;
+    std::string vectorText;
+    QuickVectorReader quick;
 
     for (;;) {
         pos = FindInStream(pos, cursor, "mesh");
@@ -185,15 +186,16 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
             } else if (token == "smooth_triangle") {
                 CornerRow rows[3];
                 bool complete = true;
+                const auto readVector = [&](VectorKind kind, std::uint32_t& id) {
+                    if (quick.Read(cursor.line, pos, end, kind, initialise, state, id)) return true;
+                    if (!ReadVector(cursor, pos, end, kind, initialise, state, vectorText)) return false;
+                    id = state.pool.Intern(vectorText);
+                    return true;
+                };
                 for (int k = 0; k < 3 && complete; ++k) {
-                    complete = ReadVector(cursor, pos, end, VectorKind::Vertex, initialise, state,
-                                          vertexText) &&
-                               ReadVector(cursor, pos, end, VectorKind::Normal, initialise, state,
-                                          normalText);
-                    if (complete) {
-                        rows[k] = {state.pool.Intern(vertexText), state.pool.Intern(normalText)};
-                        initialise = false;
-                    }
+                    complete = readVector(VectorKind::Vertex, rows[k].vertex) &&
+                               readVector(VectorKind::Normal, rows[k].normal);
+                    if (complete) initialise = false;
                 }
                 if (!complete) {  // the file ended inside the triangle: it is dropped
                     fileEnded = true;

@@ -41,7 +41,7 @@ std::uint32_t VectorPool::Find(std::string_view text) const {
     }
 }
 
-std::uint32_t VectorPool::Intern(std::string_view text) {
+std::uint32_t VectorPool::Intern(std::string_view text, const Vec3* values) {
     if ((values_.size() + 1) * 2 > slots_.size()) Grow();
     const std::uint64_t hash = HashText(text);
     const std::size_t mask = slots_.size() - 1;
@@ -55,7 +55,7 @@ std::uint32_t VectorPool::Intern(std::string_view text) {
     const auto id = static_cast<std::uint32_t>(values_.size());
     arena_.insert(arena_.end(), text.begin(), text.end());
     offsets_.push_back(arena_.size());
-    values_.push_back(SplitVector(text));
+    values_.push_back(values ? *values : SplitVector(text));
     slots_[i] = id;
     slotHashes_[i] = tag;
     return id;

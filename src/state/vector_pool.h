@@ -23,9 +23,10 @@ class VectorPool {
 public:
     static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
 
-    // Gives the id of `text`, adding it (with the numbers SplitVector reads from it) when it
-    // is new. `text` must be a canonical vector text.
-    std::uint32_t Intern(std::string_view text);
+    // Gives the id of `text`, adding it (with the numbers SplitVector reads from it, or
+    // `values` when the caller already has exactly those) when it is new. `text` must be a
+    // canonical vector text.
+    std::uint32_t Intern(std::string_view text, const Vec3* values = nullptr);
 
     // Gives the id of `text` when it is in the pool, kNoId otherwise.
     std::uint32_t Find(std::string_view text) const;

@@ -1,0 +1,38 @@
+// The scanner's fast path for the vectors exporters write: "<" three numbers ">" whole on the
+// current line, numbers made of digits, point, sign and exponent, separated by commas, blanks
+// and tabs. For those it gives exactly what ReadVector gives (the canonical text, interned, the
+// bounds, the positions) without the general readers: the text is built from the digits as
+// written where that is exact, and vectors read a moment ago are recognised by their raw text.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "scan/readers.h"
+#include "state/app_state.h"
+
+namespace polyknit {
+
+class QuickVectorReader {
+public:
+    QuickVectorReader();
+
+    // Reads the vector that ReadVector would read from `end` of `line` when it has the plain
+    // form: interns its canonical text into state.pool, keeps the bounds and leaves `pos` and
+    // `end` where ReadVector would. False, with nothing changed, when it has not.
+    bool Read(std::string_view line, std::size_t& pos, std::size_t& end, VectorKind kind,
+              bool initialise, AppState& state, std::uint32_t& id);
+
+private:
+    // Raw vector texts read lately, by hash: a small table that stays in the cache.
+    struct Recent {
+        std::uint32_t id = 0;
+        std::uint8_t kind = 0xFF;
+        std::uint8_t length = 0;
+        char raw[58];
+    };
+    std::vector<Recent> recent_;
+};
+
+}  // namespace polyknit
