@@ -1,10 +1,3 @@
-#include <QApplication>
-#include <QWidget>
+#include "ui/app.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle("Polyknit");
-    window.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return polyknit::ui::Main(argc, argv); }

@@ -1,0 +1,50 @@
+#include "ui/app.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include "state/app_state.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+
+namespace polyknit::ui {
+
+int Main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Polyknit"));
+    QApplication::setApplicationVersion(QStringLiteral("1.2"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Turns the smooth-triangle meshes of a POV-Ray scene into one mesh2 object."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption noAbout(QStringLiteral("no-about"),
+                                     QStringLiteral("Do not show the about box at start."));
+    parser.addOption(noAbout);
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("POV-Ray scene or include file to open."),
+                                 QStringLiteral("[FILE]"));
+    parser.process(app);
+
+    const QString file = parser.positionalArguments().value(0);
+    const bool showAbout =
+        !parser.isSet(noAbout) && qEnvironmentVariableIsEmpty("POLYKNIT_NO_ABOUT");
+    const QString view = qEnvironmentVariable("POLYKNIT_VIEW");
+
+    AppState state;
+    QtDialogs dialogs;
+    MainWindow window(state, dialogs);
+    window.show();
+
+    // Once the window is on the screen: the file, then the about box over the window.
+    QTimer::singleShot(0, &window, [&] {
+        if (!file.isEmpty()) window.OpenFile(file);
+        if (!view.isEmpty()) window.ApplyViewOptions(view);
+        if (showAbout) dialogs.ShowAbout(nullptr);
+    });
+    return app.exec();
+}
+
+}  // namespace polyknit::ui

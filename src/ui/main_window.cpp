@@ -1,0 +1,583 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QWindow>
+#include <algorithm>
+
+#include "commands/commands.h"
+#include "preview/mesh_list.h"
+#include "preview/view_controls.h"
+#include "scan/text_file.h"
+#include "ui/dialogs.h"
+#include "ui/entry_list.h"
+#include "ui/geometry_store.h"
+#include "ui/icons.h"
+#include "ui/preview_surface.h"
+#include "ui/texture_box.h"
+
+namespace polyknit::ui {
+
+namespace {
+
+// The summary texts break their lines with a lone carriage return; a label breaks at "\n".
+QString LabelText(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+QFont ArialFont() {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(9);
+    return f;
+}
+
+QFont CourierFont() {
+    QFont f(QStringLiteral("Liberation Mono"));
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    f.setPointSizeF(9);
+    return f;
+}
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QLabel* PanelLabel(const QString& name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setContentsMargins(2, 0, 2, 0);
+    return label;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), state_(state), dialogs_(dialogs), units_(ScreenUnits()) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Polyknit"));
+    setWindowIcon(WindowIcon());
+    // A fixed frame with a minimize button and no maximize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setAcceptDrops(true);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    BuildToolbars(client);
+    BuildSummaries(client);
+    BuildMeshFrame(client);
+    BuildView(client);
+    BuildOutputOptions(client);
+    BuildStatusBar();
+    Connect();
+    setFixedSize(units_.Size(kClientWidth, kClientHeight));
+
+    // The load sequence.
+    PlaceOnScreen();
+    ResetToStartDefaults(state_);
+    SetInputSummary("INPUT FILE\r(No file loaded)");
+    SetOutputSummary("OUTPUT FILE\r(No file loaded)");
+    AddTextureEntry("(no texture)");
+    for (ControlGroup group :
+         {ControlGroup::OutputButton, ControlGroup::ProcessButton, ControlGroup::View,
+          ControlGroup::Meshes, ControlGroup::OutputOptions}) {
+        SetEnabled(group, false);
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildToolbars(QWidget* client) {
+    const auto makeAction = [this](const QString& key, const QString& caption, const QString& tip,
+                                   const QString& picture) {
+        auto* action = new QAction(ToolbarIcon(picture), caption, this);
+        action->setObjectName(key);
+        action->setIconText(caption);  // kept as it is, blanks included
+        action->setToolTip(tip);
+        return action;
+    };
+    input_ = makeAction(QStringLiteral("Input"), QStringLiteral("Input File"),
+                        QStringLiteral("Open file to scan for meshes."), QStringLiteral("Open"));
+    output_ =
+        makeAction(QStringLiteral("Output"), QStringLiteral("Output File"),
+                   QStringLiteral("Set output file to save mesh2 to."), QStringLiteral("Open"));
+    process_ = makeAction(QStringLiteral("Process"), QStringLiteral("Process"),
+                          QStringLiteral("Convert to mesh2 and save output file."),
+                          QStringLiteral("Save"));
+    quit_ = makeAction(QStringLiteral("Quit"), QStringLiteral("    Quit    "),
+                       QStringLiteral("Quit polyknit"), QStringLiteral("Delete"));
+
+    const auto makeBar = [client](const QString& name) {
+        auto* bar = new QToolBar(client);
+        bar->setObjectName(name);
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setIconSize(QSize(16, 16));
+        bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        return bar;
+    };
+    tbrOpen_ = makeBar(QStringLiteral("tbrOpen"));
+    tbrOpen_->addAction(input_);
+    tbrOpen_->addSeparator();
+    tbrOpen_->addAction(output_);
+    tbrOpen_->addSeparator();
+    tbrOpen_->addAction(process_);
+    toolbar1_ = makeBar(QStringLiteral("Toolbar1"));
+    toolbar1_->addAction(quit_);
+
+    // The designed sizes, grown where the font needs more (picture and caption one under the
+    // other), but never into the controls below the strip.
+    const int height = std::min(
+        units_.Px(660) - 2,
+        std::max({units_.Px(540), tbrOpen_->sizeHint().height(), toolbar1_->sizeHint().height()}));
+    tbrOpen_->setGeometry(0, 0, std::max(units_.Px(2895), tbrOpen_->sizeHint().width()), height);
+    const int quitWidth = std::max(units_.Px(795), toolbar1_->sizeHint().width());
+    toolbar1_->setGeometry(units_.Px(kClientWidth) - quitWidth, 0, quitWidth, height);
+}
+
+void MainWindow::BuildSummaries(QWidget* client) {
+    const auto makeSummary = [this, client](const QString& name, const QString& tip, double top) {
+        auto* label = new QLabel(client);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(CourierFont());
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        label->setLineWidth(1);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setMargin(2);
+        label->setToolTip(tip);
+        label->setAutoFillBackground(true);
+        label->setGeometry(units_.Rect(15, top, 4815, 1695));
+        return label;
+    };
+    iFile_ = makeSummary(QStringLiteral("iFile"), QStringLiteral("Input file statistics."), 660);
+    oFile_ = makeSummary(QStringLiteral("oFile"), QStringLiteral("Output file statistics."), 2355);
+}
+
+void MainWindow::BuildMeshFrame(QWidget* client) {
+    vis_ = new QGroupBox(QStringLiteral("Meshes"), client);
+    vis_->setObjectName(QStringLiteral("Vis"));
+    vis_->setFont(ArialFont());
+    vis_->setGeometry(units_.Rect(15, 4050, 4815, 2175));
+
+    mNam_ = new EntryList(true, vis_);
+    mNam_->setObjectName(QStringLiteral("MNam"));
+    mNam_->setToolTip(QStringLiteral(
+        "Declared meshes found in input file. Unchecked meshes won't be displayed or included "
+        "in mesh2 object."));
+    mNam_->setGeometry(units_.Rect(120, 300, 2715, 1080));
+
+    const QString captions[3] = {QStringLiteral("Show all included meshes"),
+                                 QStringLiteral("Highlight selected mesh"),
+                                 QStringLiteral("Show only selected mesh")};
+    const QString tips[3] = {QStringLiteral("Show all meshes to be processed."),
+                             QStringLiteral("Show all meshes and highlight selected mesh."),
+                             QStringLiteral("Show only selected mesh.")};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QRadioButton(captions[i], vis_);
+        button->setObjectName(QStringLiteral("sMesh_%1").arg(i));
+        button->setToolTip(tips[i]);
+        button->setGeometry(units_.Rect(120, 1410 + 240 * i, 2715, 240));
+        sMesh_[static_cast<std::size_t>(i)] = button;
+    }
+    sMesh_[0]->setChecked(true);
+
+    lblTxt_ = new QLabel(QStringLiteral("Textures:"), vis_);
+    lblTxt_->setObjectName(QStringLiteral("lblTxt"));
+    lblTxt_->setGeometry(units_.Rect(2940, 300, 1755, 240));
+
+    lstTxture_ = new TextureBox(vis_);
+    lstTxture_->setObjectName(QStringLiteral("lstTxture"));
+    const QString tip = QStringLiteral("Select or add textures to associate with each mesh");
+    lstTxture_->setToolTip(tip);
+    lstTxture_->Edit()->setToolTip(tip);
+    lstTxture_->List()->setToolTip(tip);
+    lstTxture_->setGeometry(units_.Rect(2940, 570, 1755, 1530));
+}
+
+void MainWindow::BuildView(QWidget* client) {
+    pic_ = new PreviewSurface(client);
+    pic_->setObjectName(QStringLiteral("Pic"));
+    pic_->setGeometry(units_.Rect(4860, 660, 5715, 5715));
+
+    picP_ = new QCheckBox(QStringLiteral("Perspective"), pic_);
+    picP_->setObjectName(QStringLiteral("picP"));
+    picP_->setFont(ArialFont());
+    picP_->setToolTip(QStringLiteral("Set perspective view on/off."));
+    picP_->setGeometry(QRect(QPoint(3, 3), units_.Size(1815, 195)).adjusted(0, 0, 0, 4));
+    picP_->setAutoFillBackground(true);
+
+    const auto makeBar = [client](const QString& name, Qt::Orientation orientation) {
+        auto* bar = new QScrollBar(orientation, client);
+        bar->setObjectName(name);
+        bar->setRange(-180, 180);
+        bar->setSingleStep(1);
+        bar->setPageStep(10);
+        bar->setValue(0);
+        // A dragged thumb reports its position once, when it is released.
+        bar->setTracking(false);
+        return bar;
+    };
+    pV_ = makeBar(QStringLiteral("pV"), Qt::Vertical);
+    pV_->setGeometry(units_.Rect(4860 + 5715, 660, 255, 5715));
+    pH_ = makeBar(QStringLiteral("pH"), Qt::Horizontal);
+    pH_->setGeometry(units_.Rect(4860, 660 + 5715, 5715, 255));
+}
+
+void MainWindow::BuildOutputOptions(QWidget* client) {
+    lblON_ = new QLabel(QStringLiteral("Object Name:"), client);
+    lblON_->setObjectName(QStringLiteral("lblON"));
+    lblON_->setFont(ArialFont());
+    lblON_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblON_->setGeometry(units_.Rect(15, 6285, 1110, 330));
+
+    obNam_ = new QLineEdit(QStringLiteral("MeshObject"), client);
+    obNam_->setObjectName(QStringLiteral("obNam"));
+    obNam_->setFont(ArialFont());
+    obNam_->setToolTip(QStringLiteral("Object name for mesh2 in output file."));
+    obNam_->setGeometry(units_.Rect(1185, 6285, 1575, 330));
+
+    defS_ = new QCheckBox(QStringLiteral("Include default scene"), client);
+    defS_->setObjectName(QStringLiteral("defS"));
+    // The designed space holds this caption only in a narrow font such as the window's own.
+    defS_->setFont(ArialFont());
+    defS_->setToolTip(QStringLiteral("Include default POV-Ray scene in output file."));
+    defS_->setGeometry(units_.Rect(2835, 6285, 4845 - 2835, 330));
+
+    pBar_ = new QProgressBar(client);
+    pBar_->setObjectName(QStringLiteral("PBar"));
+    pBar_->setRange(0, 100);
+    pBar_->setValue(0);
+    pBar_->setTextVisible(false);
+    pBar_->setGeometry(units_.Rect(0, 6690, kClientWidth, 255));
+}
+
+void MainWindow::BuildStatusBar() {
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("sbStatusBar"));
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(units_.Px(390));
+    setStatusBar(bar);
+
+    auto* status = PanelLabel(QStringLiteral("panelStatus"), QStringLiteral("Status"), bar);
+    message_ = PanelLabel(QStringLiteral("panelMessage"), QString(), bar);
+    message_->setMinimumWidth(units_.Px(1440));
+    date_ = PanelLabel(QStringLiteral("panelDate"), QString(), bar);
+    date_->setFixedWidth(units_.Px(1200));
+    date_->setAlignment(Qt::AlignCenter);
+    time_ = PanelLabel(QStringLiteral("panelTime"), QString(), bar);
+    time_->setFixedWidth(units_.Px(1200));
+    time_->setAlignment(Qt::AlignCenter);
+    about_ = PanelLabel(QStringLiteral("About"), QStringLiteral("About..."), bar);
+    about_->setFixedWidth(units_.Px(700));
+    about_->setAlignment(Qt::AlignCenter);
+    about_->setCursor(Qt::PointingHandCursor);
+    about_->installEventFilter(this);
+
+    bar->addWidget(status);
+    bar->addWidget(message_, 1);
+    bar->addPermanentWidget(date_);
+    bar->addPermanentWidget(time_);
+    bar->addPermanentWidget(about_);
+
+    UpdateClock();
+    auto* clock = new QTimer(this);
+    clock->setObjectName(QStringLiteral("clock"));
+    connect(clock, &QTimer::timeout, this, &MainWindow::UpdateClock);
+    clock->start(1000);
+}
+
+void MainWindow::UpdateClock() {
+    const QLocale locale = QLocale::system();
+    date_->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    time_->setText(locale.toString(QTime::currentTime(), QLocale::ShortFormat));
+}
+
+void MainWindow::Connect() {
+    connect(input_, &QAction::triggered, this, &MainWindow::RunInput);
+    connect(output_, &QAction::triggered, this, &MainWindow::RunOutput);
+    connect(process_, &QAction::triggered, this, &MainWindow::RunProcess);
+    connect(quit_, &QAction::triggered, this, &QWidget::close);
+
+    connect(mNam_, &EntryList::EntryChecked, this,
+            [this](int row, bool checked) { MNamItemCheck(state_, *this, row, checked); });
+    connect(mNam_, &EntryList::EntryChosen, this,
+            [this](int row) { MNamClick(state_, *this, row); });
+    for (int i = 0; i < 3; ++i) {
+        connect(sMesh_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { SMeshClick(state_, *this, i); });
+    }
+    connect(lstTxture_, &TextureBox::EntryChosen, this,
+            [this](int row) { LstTxtureClick(state_, *this, row); });
+    connect(lstTxture_, &TextureBox::KeyReleased, this, [this](int code, const QString& text) {
+        LstTxtureKeyUp(state_, *this, code, text.toStdString());
+    });
+
+    connect(pH_, &QScrollBar::valueChanged, this, [this](int v) { PHChange(state_, *this, v); });
+    connect(pV_, &QScrollBar::valueChanged, this, [this](int v) { PVChange(state_, *this, v); });
+    connect(pic_, &PreviewSurface::Pressed, this,
+            [this](int buttons, float x, float y) { PicMouseDown(state_, *this, buttons, x, y); });
+    connect(pic_, &PreviewSurface::Moved, this,
+            [this](float x, float y) { PicMouseMove(state_, *this, x, y); });
+    connect(picP_, &QCheckBox::clicked, this, [this] { PicPClick(state_, *this); });
+
+    connect(defS_, &QCheckBox::clicked, this, [this] { state_.withScene = !state_.withScene; });
+    connect(obNam_, &QLineEdit::textChanged, this, [this] { SetMessage(std::string()); });
+}
+
+void MainWindow::PlaceOnScreen() {
+    const StoredGeometry stored = ReadGeometry();
+    // The designed client area always: the frame is fixed and the controls are laid out for
+    // exactly that area, so a stored outer size is not applied.
+    QPoint place(units_.Px(stored.left), units_.Px(stored.top));
+
+    // A place that leaves the window off every screen (a screen since removed, say) is moved
+    // onto the primary screen, so the user can reach the window.
+    const QSize outer = size();
+    const QRect titleStrip(place, QSize(outer.width(), std::min(outer.height(), 30)));
+    bool visible = false;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shown = screen->availableGeometry().intersected(titleStrip);
+        if (shown.width() >= std::min(100, outer.width()) && shown.height() >= 10) visible = true;
+    }
+    if (!visible) {
+        if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+            const QRect avail = primary->availableGeometry();
+            place.setX(std::clamp(place.x(), avail.left(),
+                                  std::max(avail.left(), avail.right() + 1 - outer.width())));
+            place.setY(std::clamp(place.y(), avail.top(),
+                                  std::max(avail.top(), avail.bottom() + 1 - outer.height())));
+        }
+    }
+    move(place);
+}
+
+// ---- commands ------------------------------------------------------------------------------
+
+void MainWindow::RunInput() {
+    const QString path = dialogs_.OpenFileName(this);
+    if (path.isEmpty()) return;
+    OpenFile(path);
+}
+
+void MainWindow::OpenFile(const QString& path) { InputCommand(state_, *this, LocalPath(path)); }
+
+void MainWindow::RunOutput() {
+    const QString path = dialogs_.SaveFileName(this);
+    if (path.isEmpty()) return;
+    const std::string local = LocalPath(path);
+    if (FileExists(local) && !dialogs_.ConfirmOverwrite(this)) return;
+    OutputCommand(state_, *this, local);
+}
+
+void MainWindow::RunProcess() { ProcessCommand(state_, *this, obNam_->text().toStdString()); }
+
+void MainWindow::ApplyViewOptions(const QString& options) {
+    QMap<QString, QString> values;
+    for (const QString& pair : options.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq > 0) values.insert(pair.left(eq).trimmed(), pair.mid(eq + 1).trimmed());
+    }
+    if (values.contains(QStringLiteral("mesh"))) {
+        const int row = values.value(QStringLiteral("mesh")).toInt();
+        if (row >= 0 && row < mNam_->count()) {
+            mNam_->SetCurrentQuietly(row);
+            MNamClick(state_, *this, row);
+        }
+    }
+    if (values.contains(QStringLiteral("mode"))) {
+        const int mode = values.value(QStringLiteral("mode")).toInt();
+        if (mode >= 0 && mode < 3) sMesh_[static_cast<std::size_t>(mode)]->click();
+    }
+    if (values.contains(QStringLiteral("h")))
+        pH_->setValue(values.value(QStringLiteral("h")).toInt());
+    if (values.contains(QStringLiteral("v")))
+        pV_->setValue(values.value(QStringLiteral("v")).toInt());
+    if (values.value(QStringLiteral("persp")) == QLatin1String("1") && !picP_->isChecked()) {
+        picP_->click();
+    }
+    if (values.contains(QStringLiteral("out"))) {
+        OutputCommand(state_, *this, LocalPath(values.value(QStringLiteral("out"))));
+    }
+    if (values.value(QStringLiteral("process")) == QLatin1String("1")) RunProcess();
+}
+
+// ---- Controls ------------------------------------------------------------------------------
+
+void MainWindow::SetMessage(const std::string& text) {
+    message_->setText(QString::fromStdString(text));
+    // Long operations run on this thread: paint at once so the message is seen meanwhile.
+    message_->repaint();
+}
+
+void MainWindow::SetProgress(float value) {
+    const int v = value >= 100 ? 100 : (value > 0 ? static_cast<int>(value) : 0);
+    pBar_->setValue(v);
+    pBar_->repaint();
+}
+
+void MainWindow::SetInputSummary(const std::string& text) { iFile_->setText(LabelText(text)); }
+void MainWindow::SetOutputSummary(const std::string& text) { oFile_->setText(LabelText(text)); }
+
+void MainWindow::ClearMeshList() {
+    const QSignalBlocker block(mNam_);
+    mNam_->clear();
+}
+
+void MainWindow::AddMeshEntry(const std::string& text) {
+    mNam_->AddEntry(QString::fromStdString(text));
+}
+
+void MainWindow::SetCurrentMesh(int row) { mNam_->SetCurrentQuietly(row); }
+
+void MainWindow::ClearTextureBox() { lstTxture_->Clear(); }
+
+void MainWindow::AddTextureEntry(const std::string& text) {
+    lstTxture_->AddEntry(QString::fromStdString(text));
+}
+
+void MainWindow::SetCurrentTexture(int row) { lstTxture_->SetCurrentQuietly(row); }
+void MainWindow::SetTextureBoxEnabled(bool enabled) { lstTxture_->setEnabled(enabled); }
+void MainWindow::SelectTextureText() { lstTxture_->SelectText(); }
+void MainWindow::FocusTextureBox() { lstTxture_->FocusEdit(); }
+
+void MainWindow::FocusObjectName() {
+    obNam_->setFocus(Qt::OtherFocusReason);
+    obNam_->selectAll();
+}
+
+void MainWindow::ClearSurface() { pic_->Clear(); }
+
+void MainWindow::SetSurfaceScale(float left, float top, float width, float height) {
+    pic_->SetScale(left, top, width, height);
+}
+
+void MainWindow::DrawSegments(const Segment* segments, std::size_t count, LineColour colour) {
+    pic_->Draw(segments, count, colour);
+}
+
+void MainWindow::ShowSurface() { pic_->Show(); }
+
+void MainWindow::SetSurfaceToolTip(const std::string& text) {
+    pic_->setToolTip(QString::fromStdString(text));
+}
+
+void MainWindow::SetScrollPositions(int horizontal, int vertical) {
+    const QSignalBlocker blockH(pH_);
+    const QSignalBlocker blockV(pV_);
+    pH_->setValue(horizontal);
+    pV_->setValue(vertical);
+}
+
+void MainWindow::SetEnabled(ControlGroup group, bool enabled) {
+    switch (group) {
+        case ControlGroup::OutputButton:
+            output_->setEnabled(enabled);
+            break;
+        case ControlGroup::ProcessButton:
+            process_->setEnabled(enabled);
+            break;
+        case ControlGroup::View:
+            for (QWidget* w : {static_cast<QWidget*>(picP_), static_cast<QWidget*>(pic_),
+                               static_cast<QWidget*>(pV_), static_cast<QWidget*>(pH_)}) {
+                w->setEnabled(enabled);
+            }
+            break;
+        case ControlGroup::Meshes:
+            for (QWidget* w : {static_cast<QWidget*>(vis_), static_cast<QWidget*>(mNam_),
+                               static_cast<QWidget*>(sMesh_[0]), static_cast<QWidget*>(sMesh_[1]),
+                               static_cast<QWidget*>(sMesh_[2]), static_cast<QWidget*>(lblTxt_),
+                               static_cast<QWidget*>(lstTxture_)}) {
+                w->setEnabled(enabled);
+            }
+            break;
+        case ControlGroup::OutputOptions:
+            for (QWidget* w : {static_cast<QWidget*>(defS_), static_cast<QWidget*>(lblON_),
+                               static_cast<QWidget*>(obNam_)}) {
+                w->setEnabled(enabled);
+            }
+            break;
+    }
+}
+
+QString MainWindow::Message() const { return message_->text(); }
+
+// ---- window events -------------------------------------------------------------------------
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Every other window first (the about box, a dialog), the most recent first.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (*it != this && (*it)->isVisible()) (*it)->close();
+    }
+    if (!isMinimized()) {
+        const QRect outer = frameGeometry();
+        WriteGeometry(units_.ToUnits(outer.x()), units_.ToUnits(outer.y()),
+                      units_.ToUnits(outer.width()), units_.ToUnits(outer.height()));
+    }
+    event->accept();
+}
+
+namespace {
+
+// The one local file being dragged, or an empty text.
+QString DroppedFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return QString();
+    const QList<QUrl> urls = mime->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return QString();
+    const QString path = urls.front().toLocalFile();
+    return QFileInfo(path).isDir() ? QString() : path;
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    OpenFile(path);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == about_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        dialogs_.ShowAbout(this);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace polyknit::ui

@@ -1,0 +1,125 @@
+// frmMain: the main window. Its widgets only draw and forward events: every decision is made
+// by the core's commands and handlers, which reach the window through Controls.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+#include "state/app_state.h"
+#include "state/controls.h"
+#include "ui/units.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QRadioButton;
+class QScrollBar;
+class QToolBar;
+
+namespace polyknit::ui {
+
+class Dialogs;
+class EntryList;
+class PreviewSurface;
+class TextureBox;
+
+// The designed client area, in window units.
+inline constexpr double kClientWidth = 10830;
+inline constexpr double kClientHeight = 7335;
+
+class MainWindow : public QMainWindow, public Controls {
+    Q_OBJECT
+  public:
+    // The load sequence: the stored place, the state's defaults, the summary labels and the
+    // texture box's entry "(no texture)".
+    MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The toolbar commands, as if their buttons were clicked.
+    void RunInput();
+    void RunOutput();
+    void RunProcess();
+    // The Input command for a file chosen elsewhere (dropped, or named on the command line).
+    void OpenFile(const QString& path);
+    // Sets the view as a user would with the controls: "mesh=N,mode=N,h=N,v=N,persp=1,
+    // out=PATH,process=1" (any subset, applied in that order). For screenshots.
+    void ApplyViewOptions(const QString& options);
+
+    // Controls
+    void SetMessage(const std::string& text) override;
+    void SetProgress(float value) override;
+    void SetInputSummary(const std::string& text) override;
+    void SetOutputSummary(const std::string& text) override;
+    void ClearMeshList() override;
+    void AddMeshEntry(const std::string& text) override;
+    void SetCurrentMesh(int row) override;
+    void ClearTextureBox() override;
+    void AddTextureEntry(const std::string& text) override;
+    void SetCurrentTexture(int row) override;
+    void SetTextureBoxEnabled(bool enabled) override;
+    void SelectTextureText() override;
+    void FocusTextureBox() override;
+    void FocusObjectName() override;
+    void ClearSurface() override;
+    void SetSurfaceScale(float left, float top, float width, float height) override;
+    void DrawSegments(const Segment* segments, std::size_t count, LineColour colour) override;
+    void ShowSurface() override;
+    void SetSurfaceToolTip(const std::string& text) override;
+    void SetScrollPositions(int horizontal, int vertical) override;
+    void SetEnabled(ControlGroup group, bool enabled) override;
+
+    // The text of the message panel.
+    QString Message() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildToolbars(QWidget* client);
+    void BuildSummaries(QWidget* client);
+    void BuildMeshFrame(QWidget* client);
+    void BuildView(QWidget* client);
+    void BuildOutputOptions(QWidget* client);
+    void BuildStatusBar();
+    void Connect();
+    void PlaceOnScreen();
+    void UpdateClock();
+
+    AppState& state_;
+    Dialogs& dialogs_;
+    Units units_;
+
+    QToolBar* tbrOpen_ = nullptr;
+    QToolBar* toolbar1_ = nullptr;
+    QAction* input_ = nullptr;
+    QAction* output_ = nullptr;
+    QAction* process_ = nullptr;
+    QAction* quit_ = nullptr;
+    QLabel* iFile_ = nullptr;
+    QLabel* oFile_ = nullptr;
+    QGroupBox* vis_ = nullptr;
+    EntryList* mNam_ = nullptr;
+    std::array<QRadioButton*, 3> sMesh_{};
+    QLabel* lblTxt_ = nullptr;
+    TextureBox* lstTxture_ = nullptr;
+    PreviewSurface* pic_ = nullptr;
+    QCheckBox* picP_ = nullptr;
+    QScrollBar* pV_ = nullptr;
+    QScrollBar* pH_ = nullptr;
+    QLabel* lblON_ = nullptr;
+    QLineEdit* obNam_ = nullptr;
+    QCheckBox* defS_ = nullptr;
+    QProgressBar* pBar_ = nullptr;
+    QLabel* message_ = nullptr;
+    QLabel* date_ = nullptr;
+    QLabel* time_ = nullptr;
+    QLabel* about_ = nullptr;
+};
+
+}  // namespace polyknit::ui
