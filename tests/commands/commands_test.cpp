@@ -1,0 +1,237 @@
+#include "commands/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "preview/mesh_list.h"
+#include "scan/text_file.h"
+#include "support/recording_controls.h"
+
+namespace polyknit {
+namespace {
+
+using test::JoinCr;
+using test::ReadWholeFile;
+using test::RecordingControls;
+using test::TempDir;
+
+const std::string kTri =
+    "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
+const std::string kTwoMeshes = "mesh {\n" + kTri + "\n}\nmesh {\n" + kTri + "\n" + kTri + "\n}\n";
+
+struct Session {
+    TempDir dir;
+    AppState state;
+    RecordingControls controls;
+    Session() { ResetToStartDefaults(state); }
+    InputOutcome Load(const std::string& name, const std::string& content) {
+        return InputCommand(state, controls, dir.Write(name, content));
+    }
+    bool On(ControlGroup g) const { return controls.IsEnabled(g); }
+};
+
+TEST(InputCommand, LoadsAFileWithMeshes) {
+    Session s;
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
+    EXPECT_TRUE(std::regex_match(
+        s.controls.message,
+        std::regex(R"(scene\.inc loaded, 2 meshes found\. Time to load: 0h 0m [01]s\.)")))
+        << s.controls.message;
+    EXPECT_EQ(s.controls.meshEntries,
+              (std::vector<std::string>{"Mesh000 (1 faces)", "Mesh001 (2 faces)"}));
+    EXPECT_TRUE(s.state.loaded);
+    EXPECT_EQ(s.state.selMesh, 0);
+    EXPECT_EQ(s.state.selCount, 2);
+    EXPECT_EQ(s.state.textures.size(), 1u);
+    EXPECT_EQ(s.state.textures[0].useCount, 2);
+    EXPECT_EQ(s.controls.textureEntries, std::vector<std::string>{"(no texture)"});
+    EXPECT_EQ(s.controls.currentMesh, 0);
+    EXPECT_TRUE(s.On(ControlGroup::OutputButton));
+    EXPECT_FALSE(s.On(ControlGroup::ProcessButton));
+    EXPECT_TRUE(s.On(ControlGroup::View));
+    EXPECT_TRUE(s.On(ControlGroup::Meshes));
+    EXPECT_FALSE(s.On(ControlGroup::OutputOptions));
+    EXPECT_TRUE(s.controls.textureBoxEnabled);
+    EXPECT_EQ(s.controls.outputSummary, "OUTPUT FILE\r(No file loaded)");
+    // The first redraw came before the first mesh was chosen: all meshes drawn.
+    EXPECT_EQ(s.controls.shown.size(), 9u);
+    // The selection made by the load shows no message of its own.
+    for (const auto& m : s.controls.messages) EXPECT_EQ(m.find("assigned"), std::string::npos) << m;
+}
+
+struct RefusedLoad {
+    const char* name;
+    std::string content;
+    InputOutcome outcome;
+    std::string message;
+    std::string inputSummary;
+};
+
+class InputCommandOutcomes : public testing::TestWithParam<RefusedLoad> {};
+
+TEST_P(InputCommandOutcomes, ReportsAndSwitchesEverythingOff) {
+    Session s;
+    ASSERT_EQ(s.Load("first.inc", kTwoMeshes), InputOutcome::Loaded);
+    ASSERT_TRUE(OutputCommand(s.state, s.controls, s.dir.File("out.inc")));
+    const auto& c = GetParam();
+    EXPECT_EQ(s.Load("scene.inc", c.content), c.outcome);
+    EXPECT_EQ(s.controls.message, c.message);
+    if (!c.inputSummary.empty()) {
+        EXPECT_EQ(s.controls.inputSummary, c.inputSummary);
+    }
+    for (int g = 0; g < 5; ++g) EXPECT_FALSE(s.controls.enabled[g]) << "group " << g;
+    EXPECT_TRUE(s.controls.meshEntries.empty());
+    EXPECT_FALSE(s.state.loaded);
+    EXPECT_EQ(s.state.meshCount, 0);
+    EXPECT_EQ(s.controls.outputSummary, "OUTPUT FILE\r(No file loaded)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, InputCommandOutcomes,
+    testing::Values(
+        RefusedLoad{"empty_file", "", InputOutcome::Empty, "scene.inc empty! File not loaded.",
+                    JoinCr({"INPUT FILE", "File size:  0 bytes", "# meshes:   0", "# faces:    0",
+                            "# vertices: 0", "# normals:  0"})},
+        RefusedLoad{"one_byte_file", "m", InputOutcome::Empty, "scene.inc empty! File not loaded.",
+                    JoinCr({"INPUT FILE", "File size:  1 bytes", "# meshes:   0", "# faces:    0",
+                            "# vertices: 0", "# normals:  0"})},
+        RefusedLoad{"no_meshes", "sphere { 0, 1 }\n", InputOutcome::NoMeshes,
+                    "scene.inc loaded, no meshes found.",
+                    JoinCr({"INPUT FILE", "File name:  scene.inc", "File size:  16 bytes",
+                            "# meshes:   0", "# faces:    0", "# vertices: 0", "# normals:  0"})}),
+    [](const testing::TestParamInfo<RefusedLoad>& p) { return std::string(p.param.name); });
+
+TEST(InputCommand, AFileThatCannotBeOpenedForgetsNothing) {
+    Session s;
+    ASSERT_EQ(s.Load("first.inc", kTwoMeshes), InputOutcome::Loaded);
+    const auto callsBefore = s.controls.calls.size();
+    EXPECT_EQ(InputCommand(s.state, s.controls, s.dir.File("missing.inc")), InputOutcome::Unreadable);
+    EXPECT_EQ(s.controls.message, "Could not open missing.inc: No such file or directory.");
+    EXPECT_EQ(s.controls.calls.size(), callsBefore + 1);  // only the message
+    EXPECT_TRUE(s.state.loaded);
+    EXPECT_EQ(s.state.meshCount, 2);
+    EXPECT_EQ(s.state.inFile.Name(), "first.inc");
+}
+
+TEST(InputCommand, KeepsViewSettingsAndOutputOptionsAcrossLoads) {
+    Session s;
+    s.state.viewAngle = {30, -45};
+    s.state.perspective = true;
+    s.state.showMode = 2;
+    s.state.objName = "Chair";
+    s.state.withScene = true;
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
+    EXPECT_EQ(s.state.viewAngle[0], 30);
+    EXPECT_TRUE(s.state.perspective);
+    EXPECT_EQ(s.state.showMode, 2);
+    EXPECT_EQ(s.state.objName, "Chair");
+    EXPECT_TRUE(s.state.withScene);
+}
+
+TEST(OutputCommand, CreatesTheFileEmptyAndEnablesProcessing) {
+    Session s;
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
+    const std::string out = s.dir.Write("out.inc", "old content");
+    ASSERT_TRUE(OutputCommand(s.state, s.controls, out));
+    EXPECT_EQ(ReadWholeFile(out), "");
+    EXPECT_EQ(s.controls.outputSummary, "OUTPUT FILE\rFile name:   out.inc");
+    EXPECT_TRUE(s.On(ControlGroup::ProcessButton));
+    EXPECT_TRUE(s.On(ControlGroup::OutputOptions));
+    EXPECT_TRUE(s.On(ControlGroup::OutputButton));
+}
+
+TEST(OutputCommand, AFileThatCannotBeCreatedChangesNothing) {
+    Session s;
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
+    EXPECT_FALSE(OutputCommand(s.state, s.controls, s.dir.File("no/such/out.inc")));
+    EXPECT_EQ(s.controls.message, "Could not create out.inc: No such file or directory.");
+    EXPECT_FALSE(s.On(ControlGroup::ProcessButton));
+    EXPECT_FALSE(s.state.outFile.IsSet());
+}
+
+struct ProcessCase {
+    const char* name;
+    std::string objectName;
+    std::vector<int> excluded;
+    std::string content;
+    std::string message;  // "" = written
+};
+
+class ProcessCommandChecks : public testing::TestWithParam<ProcessCase> {};
+
+TEST_P(ProcessCommandChecks, ChecksNameSelectionAndFacesFirst) {
+    const auto& c = GetParam();
+    Session s;
+    ASSERT_EQ(s.Load("scene.inc", c.content), InputOutcome::Loaded);
+    const std::string out = s.dir.File("out.inc");
+    ASSERT_TRUE(OutputCommand(s.state, s.controls, out));
+    for (int row : c.excluded) {
+        MNamItemCheck(s.state, s.controls, row, false);
+    }
+    const bool written = ProcessCommand(s.state, s.controls, c.objectName);
+    if (c.message.empty()) {
+        EXPECT_TRUE(written);
+        EXPECT_TRUE(std::regex_match(s.controls.message,
+                                     std::regex(R"(out\.inc written\. Time to process: 0h 0m [01]s\.)")))
+            << s.controls.message;
+        EXPECT_EQ(s.state.objName, c.objectName);
+        EXPECT_NE(ReadWholeFile(out).find("#declare " + c.objectName + "=\r\n"), std::string::npos);
+    } else {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(s.controls.message, c.message);
+        EXPECT_EQ(s.state.objName, "MeshObject");
+        EXPECT_EQ(ReadWholeFile(out), "");
+    }
+}
+
+const std::string kEmptyThenFull = "mesh { }\nmesh {\n" + kTri + "\n}\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, ProcessCommandChecks,
+    testing::Values(
+        ProcessCase{"valid", "Mesh_01", {}, kTwoMeshes, ""},
+        ProcessCase{"underscore_alone", "_", {1}, kTwoMeshes, ""},
+        ProcessCase{"digit_first", "1abc", {}, kTwoMeshes, "Invalid object name!  File not processed."},
+        ProcessCase{"hyphens", "ab-c-d", {}, kTwoMeshes, "Invalid object name!  File not processed."},
+        ProcessCase{"blank", "Mesh Object", {}, kTwoMeshes,
+                    "Invalid object name!  File not processed."},
+        ProcessCase{"accented_letter", "Caf\xc3\xa9", {}, kTwoMeshes,
+                    "Invalid object name!  File not processed."},
+        ProcessCase{"empty", "", {}, kTwoMeshes, "Invalid object name!  File not processed."},
+        ProcessCase{"name_checked_before_selection", "1x", {0, 1}, kTwoMeshes,
+                    "Invalid object name!  File not processed."},
+        ProcessCase{"nothing_selected", "MeshObject", {0, 1}, kTwoMeshes,
+                    "No meshes selected!  File not processed."},
+        ProcessCase{"selected_meshes_have_no_faces", "MeshObject", {1}, kEmptyThenFull,
+                    "Selected meshes have no faces!  File not processed."},
+        ProcessCase{"empty_mesh_beside_a_full_one", "MeshObject", {}, kEmptyThenFull, ""}),
+    [](const testing::TestParamInfo<ProcessCase>& p) { return std::string(p.param.name); });
+
+TEST(ProcessCommand, InvalidNameMovesTheFocusToTheNameBox) {
+    Session s;
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
+    ASSERT_TRUE(OutputCommand(s.state, s.controls, s.dir.File("out.inc")));
+    ProcessCommand(s.state, s.controls, "bad name");
+    EXPECT_EQ(s.controls.calls.back(), "FocusObjectName");
+}
+
+TEST(ProcessCommand, AFailedWriteKeepsThePreviousOutput) {
+    Session s;
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
+    const std::string out = s.dir.File("out.inc");
+    ASSERT_TRUE(OutputCommand(s.state, s.controls, out));
+    ASSERT_TRUE(ProcessCommand(s.state, s.controls, "First"));
+    const std::string first = ReadWholeFile(out);
+    // The target turns into a folder: the write fails, nothing is lost, nothing is left over.
+    std::filesystem::remove(out);
+    std::filesystem::create_directory(out);
+    EXPECT_FALSE(ProcessCommand(s.state, s.controls, "Second"));
+    EXPECT_EQ(s.controls.message, "Could not write out.inc: Is a directory. File not processed.");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.dir.path()), {}), 2);
+    EXPECT_FALSE(first.empty());
+}
+
+}  // namespace
+}  // namespace polyknit
