@@ -89,7 +89,7 @@ std::string OutputStatistics(const AppState& state, const std::optional<std::int
 // of every id seen so far (kNoId otherwise), `list` the ids in index order. Two corners get
 // the same index exactly when they hold the same id, that is the same canonical text.
 inline std::uint32_t IndexOf(std::uint32_t id, std::vector<std::uint32_t>& remap,
-                             std::vector<std::uint32_t>& list) {
+                             PodVector<std::uint32_t>& list) {
     std::uint32_t& index = remap[id];
     if (index == VectorPool::kNoId) {
         index = static_cast<std::uint32_t>(list.size());

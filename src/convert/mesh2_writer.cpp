@@ -61,7 +61,7 @@ class WriteProgress {
 };
 
 void WriteVectorBlock(TextWriter& writer, WriteProgress& progress, const VectorPool& pool,
-                      const std::vector<std::uint32_t>& list, std::string_view opening) {
+                      const PodVector<std::uint32_t>& list, std::string_view opening) {
     writer.WriteLine(opening);
     WriteCountLine(writer, static_cast<std::int64_t>(list.size()));
     const std::size_t last = list.size() - 1;

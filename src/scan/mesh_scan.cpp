@@ -113,7 +113,7 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
     state.meshCount = 0;
     state.cornerCount = 0;
     state.meshes.clear();
-    state.corners.clear();
+    state.corners.release();
     state.pool.Clear();
     // Nothing of an earlier file survives a scan: bounds and derived values start at 0, and
     // the conversion index (which refers to the old pool) is dropped.
@@ -121,9 +121,9 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
     state.viewSize = 0;
     state.vertMinSum = state.vertMaxSum = state.vertSpan = 0;
     state.normMinSum = state.normMaxSum = state.normSpan = 0;
-    state.outCorners.clear();
-    state.vertList.clear();
-    state.normList.clear();
+    state.outCorners.release();
+    state.vertList.release();
+    state.normList.release();
     state.vertTop = state.normTop = -1;
     state.usedCornerCount = 0;
 
@@ -201,7 +201,7 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
                     fileEnded = true;
                     break;
                 }
-                state.corners.insert(state.corners.end(), rows, rows + 3);
+                state.corners.append(rows, 3);
                 ++faces;
                 pos = end;
                 passed = PassOver(cursor, pos, 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "state/pod_vector.h"
 #include "state/vector_pool.h"
 
 namespace polyknit {
@@ -64,7 +65,7 @@ struct AppState {
 
     // Tables of the last scan
     std::vector<MeshRow> meshes;
-    std::vector<CornerRow> corners;
+    PodVector<CornerRow> corners;
     VectorPool pool;
 
     // Bounds of every vertex and normal read in the last scan, and the values derived from them
@@ -75,9 +76,9 @@ struct AppState {
     double normMinSum = 0, normMaxSum = 0, normSpan = 0;
 
     // Conversion index
-    std::vector<OutCorner> outCorners;
-    std::vector<std::uint32_t> vertList;  // pool ids of the distinct vertex texts, first appearance order
-    std::vector<std::uint32_t> normList;  // the same for normal texts
+    PodVector<OutCorner> outCorners;
+    PodVector<std::uint32_t> vertList;  // pool ids of the distinct vertex texts, first appearance order
+    PodVector<std::uint32_t> normList;  // the same for normal texts
     std::int64_t vertTop = -1;
     std::int64_t normTop = -1;
 

@@ -42,7 +42,7 @@ std::uint32_t VectorPool::Find(std::string_view text) const {
 }
 
 std::uint32_t VectorPool::Intern(std::string_view text, const Vec3* values) {
-    if ((values_.size() + 1) * 2 > slots_.size()) Grow();
+    if ((values_.size() + 1) * 4 > slots_.size() * 3) Grow();
     const std::uint64_t hash = HashText(text);
     const std::size_t mask = slots_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
@@ -53,7 +53,7 @@ std::uint32_t VectorPool::Intern(std::string_view text, const Vec3* values) {
         if (slotHashes_[i] == tag && Text(id) == text) return id;
     }
     const auto id = static_cast<std::uint32_t>(values_.size());
-    arena_.insert(arena_.end(), text.begin(), text.end());
+    arena_.append(text.data(), text.size());
     offsets_.push_back(arena_.size());
     values_.push_back(values ? *values : SplitVector(text));
     slots_[i] = id;
@@ -63,6 +63,8 @@ std::uint32_t VectorPool::Intern(std::string_view text, const Vec3* values) {
 
 void VectorPool::Grow() {
     const std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+    slots_.release();
+    slotHashes_.release();
     slots_.assign(size, kNoId);
     slotHashes_.assign(size, 0);
     const std::size_t mask = size - 1;
@@ -76,11 +78,12 @@ void VectorPool::Grow() {
 }
 
 void VectorPool::Clear() {
-    arena_.clear();
-    offsets_.assign(1, 0);
-    values_.clear();
-    slots_.clear();
-    slotHashes_.clear();
+    arena_.release();
+    offsets_.release();
+    offsets_.push_back(0);
+    values_.release();
+    slots_.release();
+    slotHashes_.release();
 }
 
 std::size_t VectorPool::MemoryBytes() const {

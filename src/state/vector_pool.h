@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "state/pod_vector.h"
+
 namespace polyknit {
 
 struct Vec3 {
@@ -21,6 +23,8 @@ struct Vec3 {
 
 class VectorPool {
 public:
+    VectorPool() { offsets_.push_back(0); }
+
     static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
 
     // Gives the id of `text`, adding it (with the numbers SplitVector reads from it, or
@@ -46,11 +50,11 @@ public:
 private:
     void Grow();
 
-    std::vector<char> arena_;                  // the texts, back to back
-    std::vector<std::uint64_t> offsets_{0};    // text i is arena_[offsets_[i], offsets_[i+1])
-    std::vector<Vec3> values_;                 // numbers of text i
-    std::vector<std::uint32_t> slots_;         // open-addressing table of ids, kNoId = empty
-    std::vector<std::uint32_t> slotHashes_;    // upper hash bits of the id in each slot
+    PodVector<char> arena_;               // the texts, back to back
+    PodVector<std::uint64_t> offsets_;    // text i is arena_[offsets_[i], offsets_[i+1])
+    PodVector<Vec3> values_;              // numbers of text i
+    PodVector<std::uint32_t> slots_;      // open-addressing table of ids, kNoId = empty
+    PodVector<std::uint32_t> slotHashes_;  // upper hash bits of the id in each slot
 };
 
 }  // namespace polyknit

@@ -31,7 +31,7 @@ std::vector<std::uint32_t> Column(const AppState& state, std::uint32_t OutCorner
     return values;
 }
 
-std::vector<std::string> Texts(const AppState& state, const std::vector<std::uint32_t>& ids) {
+std::vector<std::string> Texts(const AppState& state, const PodVector<std::uint32_t>& ids) {
     std::vector<std::string> texts;
     for (std::uint32_t id : ids) texts.emplace_back(state.pool.Text(id));
     return texts;
