@@ -121,6 +121,22 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
     const void* gtHit = std::memchr(s + lt, '>', n - lt);
     if (!gtHit) return false;
     const std::size_t gt = static_cast<std::size_t>(static_cast<const char*>(gtHit) - s);
+
+    // A raw text read a moment ago as the same kind gives the same vector, the same positions,
+    // and its numbers are already within the bounds.
+    const std::size_t rawLength = gt + 1 - lt;
+    Recent* slot = nullptr;
+    if (rawLength <= sizeof(Recent::raw)) {
+        slot = &recent_[HashRaw(s + lt, rawLength, kind) & (kRecentSize - 1)];
+        if (!initialise && slot->kind == static_cast<std::uint8_t>(kind) &&
+            slot->length == rawLength && std::memcmp(slot->raw, s + lt, rawLength) == 0) {
+            id = slot->id;
+            pos = lt + slot->mark;
+            end = lt + slot->end;
+            return true;
+        }
+    }
+
     for (std::size_t i = lt + 1; i < gt; ++i)
         if (!IsQuickChar(s[i])) return false;
 
@@ -145,21 +161,6 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
         tokenEnd[c] = i;
     }
     const std::size_t zEnd = tokenEnd[2];
-
-    // A raw text read a moment ago as the same kind gives the same vector, and its numbers are
-    // already within the bounds.
-    const std::size_t rawLength = zEnd - lt;
-    Recent* slot = nullptr;
-    if (rawLength <= sizeof(Recent::raw)) {
-        slot = &recent_[HashRaw(s + lt, rawLength, kind) & (kRecentSize - 1)];
-        if (!initialise && slot->kind == static_cast<std::uint8_t>(kind) &&
-            slot->length == rawLength && std::memcmp(slot->raw, s + lt, rawLength) == 0) {
-            id = slot->id;
-            pos = mark;
-            end = zEnd;
-            return true;
-        }
-    }
 
     Vec3& min = kind == VectorKind::Vertex ? state.vertMin : state.normMin;
     Vec3& max = kind == VectorKind::Vertex ? state.vertMax : state.normMax;
@@ -200,6 +201,8 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
         slot->id = id;
         slot->kind = static_cast<std::uint8_t>(kind);
         slot->length = static_cast<std::uint8_t>(rawLength);
+        slot->mark = static_cast<std::uint8_t>(mark - lt);
+        slot->end = static_cast<std::uint8_t>(zEnd - lt);
         std::memcpy(slot->raw, s + lt, rawLength);
     }
     pos = mark;

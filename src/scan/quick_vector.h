@@ -29,8 +29,10 @@ private:
     struct Recent {
         std::uint32_t id = 0;
         std::uint8_t kind = 0xFF;
-        std::uint8_t length = 0;
-        char raw[58];
+        std::uint8_t length = 0;  // of the raw text, "<" to the first ">" after it
+        std::uint8_t mark = 0;    // where the z component's "," stands, from the "<"
+        std::uint8_t end = 0;     // where the z token ends, from the "<"
+        char raw[56];
     };
     std::vector<Recent> recent_;
 };
