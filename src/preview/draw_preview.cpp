@@ -46,57 +46,50 @@ struct ScreenPoint {
     float y;
 };
 
-// The surface points of the pool's vertices for one redraw, each worked out the first time a
-// drawn face needs it. Points that are not finite (an overflowing model) cannot be drawn;
-// lines that end at one are left out.
-class PointCache {
-  public:
-    PointCache(const AppState& state)
-        : pool_(state.pool),
-          view_(PrepareView(state)),
-          points_(new ScreenPoint[state.pool.Size()]),
-          status_(state.pool.Size(), kUnknown) {}
+bool IsFinite(const ScreenPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-    // The point of pool id `id`; false when it is not finite.
-    bool Get(std::uint32_t id, ScreenPoint& out) {
-        std::uint8_t& status = status_[id];
-        if (status == kUnknown) {
-            const Vec3& v = pool_.Values(id);
-            const SurfacePoint p = ApplyView(view_, v.x, v.y, v.z);
-            points_[id] = {static_cast<float>(p.x), static_cast<float>(p.y)};
-            status =
-                std::isfinite(points_[id].x) && std::isfinite(points_[id].y) ? kFinite : kNotFinite;
-        }
-        out = points_[id];
-        return status == kFinite;
-    }
-
-  private:
-    static constexpr std::uint8_t kUnknown = 0, kFinite = 1, kNotFinite = 2;
-
-    const VectorPool& pool_;
-    ViewSetup view_;
-    std::unique_ptr<ScreenPoint[]> points_;  // valid where status_ is known
-    std::vector<std::uint8_t> status_;
+// A stretch of corner rows drawn in one colour: the faces of one shown mesh.
+struct FaceRun {
+    std::int64_t first;
+    std::int64_t end;
+    LineColour colour;
 };
 
-void DrawFaces(const AppState& state, std::int64_t first, std::int64_t end, PointCache& cache,
-               SegmentBatch& batch) {
+// The surface points of the pool vertices the drawn faces use, each transformed once: first
+// the vertices are marked, then the marked ones transformed in pool order, so the transform
+// runs over the pool's numbers front to back instead of jumping about with the faces.
+std::unique_ptr<ScreenPoint[]> TransformUsedVertices(const AppState& state,
+                                                     const std::vector<FaceRun>& runs) {
+    const std::size_t size = state.pool.Size();
+    std::vector<std::uint8_t> used(size, 0);
     const CornerRow* corners = state.corners.data();
-    for (std::int64_t r = first; r + 3 <= end; r += 3) {
-        ScreenPoint p[3];
-        const bool f0 = cache.Get(corners[r].vertex, p[0]);
-        const bool f1 = cache.Get(corners[r + 1].vertex, p[1]);
-        const bool f2 = cache.Get(corners[r + 2].vertex, p[2]);
-        if (f0 && f1 && f2) {
-            batch.Add({p[0].x, p[0].y, p[1].x, p[1].y});
-            batch.Add({p[1].x, p[1].y, p[2].x, p[2].y});
-            batch.Add({p[2].x, p[2].y, p[0].x, p[0].y});
-            continue;
-        }
-        const bool finite[3] = {f0, f1, f2};
+    for (const FaceRun& run : runs) {
+        for (std::int64_t r = run.first; r < run.end; ++r) used[corners[r].vertex] = 1;
+    }
+    std::unique_ptr<ScreenPoint[]> points(new ScreenPoint[size]);
+    const ViewSetup view = PrepareView(state);
+    for (std::uint32_t id = 0; id < size; ++id) {
+        if (!used[id]) continue;
+        const Vec3& v = state.pool.Values(id);
+        const SurfacePoint p = ApplyView(view, v.x, v.y, v.z);
+        points[id] = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    }
+    return points;
+}
+
+// Each face as its three lines C0-C1, C1-C2, C2-C0. A point that is not finite (a model
+// whose numbers overflow once centred and turned) cannot be drawn: lines that end at one are
+// left out.
+void DrawRun(const AppState& state, const FaceRun& run, const ScreenPoint* points,
+             SegmentBatch& batch) {
+    batch.SetColour(run.colour);
+    const CornerRow* corners = state.corners.data();
+    for (std::int64_t r = run.first; r < run.end; r += 3) {
+        const ScreenPoint p[3] = {points[corners[r].vertex], points[corners[r + 1].vertex],
+                                  points[corners[r + 2].vertex]};
+        const bool finite[3] = {IsFinite(p[0]), IsFinite(p[1]), IsFinite(p[2])};
         for (int j = 0; j < 3; ++j) {
-            const int k = (j + 1) % 3;
+            const int k = j == 2 ? 0 : j + 1;
             if (finite[j] && finite[k]) batch.Add({p[j].x, p[j].y, p[k].x, p[k].y});
         }
     }
@@ -110,23 +103,24 @@ void DrawPreview(const AppState& state, Controls& controls) {
         std::min<std::int64_t>(state.cornerCount, static_cast<std::int64_t>(state.corners.size()));
     const auto meshCount =
         std::min<std::int64_t>(state.meshCount, static_cast<std::int64_t>(state.meshes.size()));
-    if (cornerCount > 0 && meshCount > 0) {
-        PointCache cache(state);
+    // The rows of a mesh are contiguous and the meshes follow each other in table order, so
+    // walking mesh by mesh draws the faces in table order, and a mesh left out costs nothing.
+    std::vector<FaceRun> runs;
+    for (std::int64_t m = 0; m < meshCount; ++m) {
+        const MeshRow& mesh = state.meshes[static_cast<std::size_t>(m)];
+        if (!mesh.included) continue;
+        const bool selected = m == state.selMesh;
+        if (state.showMode == 2 && !selected) continue;
+        const std::int64_t first = std::max<std::int64_t>(mesh.firstCorner, 0);
+        const std::int64_t faces = (std::min(first + 3 * mesh.faceCount, cornerCount) - first) / 3;
+        if (faces <= 0) continue;
+        runs.push_back({first, first + 3 * faces,
+                        state.showMode == 1 && !selected ? LineColour::Grey : LineColour::Black});
+    }
+    if (!runs.empty()) {
+        const auto points = TransformUsedVertices(state, runs);
         SegmentBatch batch(controls);
-        // The rows of a mesh are contiguous and the meshes follow each other in table order,
-        // so walking mesh by mesh draws the faces in table order, and a mesh left out costs
-        // nothing.
-        for (std::int64_t m = 0; m < meshCount; ++m) {
-            const MeshRow& mesh = state.meshes[static_cast<std::size_t>(m)];
-            if (!mesh.included) continue;
-            const bool selected = m == state.selMesh;
-            if (state.showMode == 2 && !selected) continue;
-            batch.SetColour(state.showMode == 1 && !selected ? LineColour::Grey
-                                                             : LineColour::Black);
-            const std::int64_t first = std::max<std::int64_t>(mesh.firstCorner, 0);
-            const std::int64_t end = std::min(first + 3 * mesh.faceCount, cornerCount);
-            DrawFaces(state, first, end, cache, batch);
-        }
+        for (const FaceRun& run : runs) DrawRun(state, run, points.get(), batch);
         batch.Flush();
     }
     controls.ShowSurface();

@@ -24,6 +24,10 @@ struct AnglesCase {
     int a0, a1;
 };
 
+void PrintTo(const AnglesCase& c, std::ostream* os) {
+    *os << "viewSize " << c.viewSize << " at (" << c.x << ", " << c.y << ")";
+}
+
 class PointerAnglesCases : public testing::TestWithParam<AnglesCase> {};
 
 TEST_P(PointerAnglesCases, MapsThePointer) {
