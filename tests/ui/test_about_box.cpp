@@ -1,0 +1,65 @@
+// frmAbout: caption, frame, label texts, the OK button and the rule.
+#include <QPushButton>
+
+#include "ui/about_box.h"
+#include "ui/units.h"
+#include "ui_support.h"
+
+using namespace polyknit::ui;
+
+class AboutBoxTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void textsAndControls() {
+        AboutBox box;
+        QCOMPARE(box.objectName(), QStringLiteral("frmAbout"));
+        QCOMPARE(box.windowTitle(), QStringLiteral("About polyknit"));
+        QVERIFY(!(box.windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(box.windowFlags() & Qt::WindowMaximizeButtonHint));
+        const Units u = ScreenUnits();
+        QCOMPARE(box.minimumSize(), u.Size(3615, 4635));
+        QCOMPARE(box.maximumSize(), u.Size(3615, 4635));
+
+        auto* desc = box.findChild<QLabel*>("lblDesc");
+        QVERIFY(desc);
+        QCOMPARE(desc->text(), QStringLiteral("polyknit version 1.2 (beta)\n\n"
+                                              "2026 The Polyknit authors\n"
+                                              "polyknit@users.invalid"));
+        auto* warn = box.findChild<QLabel*>("warn");
+        QVERIFY(warn);
+        QVERIFY(!warn->text().isEmpty());
+        QVERIFY(!warn->text().contains('\n'));
+        QVERIFY(warn->wordWrap());
+        QVERIFY(box.findChild<QWidget*>("Line1"));
+        QCOMPARE(box.findChild<QWidget*>("Line1")->width(), box.width());
+
+        auto* ok = box.findChild<QPushButton*>("cmdOK");
+        QVERIFY(ok);
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QVERIFY(ok->isDefault());
+    }
+
+    void closes_data() {
+        QTest::addColumn<int>("how");  // 0 click OK, 1 Enter, 2 Escape
+        QTest::newRow("OK clicked") << 0;
+        QTest::newRow("Enter") << 1;
+        QTest::newRow("Escape") << 2;
+    }
+
+    // OK is both the default and the cancel button.
+    void closes() {
+        QFETCH(int, how);
+        AboutBox box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        auto* ok = box.findChild<QPushButton*>("cmdOK");
+        if (how == 0) QTest::mouseClick(ok, Qt::LeftButton);
+        if (how == 1) QTest::keyClick(&box, Qt::Key_Return);
+        if (how == 2) QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(!box.isVisible());
+    }
+};
+
+QTEST_MAIN(AboutBoxTest)
+#include "test_about_box.moc"
