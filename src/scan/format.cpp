@@ -56,6 +56,19 @@ bool IsZero(const Decimal& d) {
     return true;
 }
 
+// Adds one in the last of `count` digits; true when the carry runs out of the first digit
+// (all digits were 9 and are now 0).
+bool AddOneCarries(char* digits, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    return true;
+}
+
 // Rounds to `decimals` places, halves away from zero (on the decimal digits, which for the
 // shortest form is the same as rounding the value the user wrote). Afterwards the digits are
 // exactly the integer digits followed by `decimals` fraction digits, point >= 1.
@@ -76,22 +89,11 @@ void RoundToPlaces(Decimal& d, int decimals) {
     bool roundUp = keep < d.count && d.digits[keep] >= '5';
     if (keep < d.count) d.count = keep;
     while (d.count < keep) d.digits[d.count++] = '0';
-    if (roundUp) {
-        int i = d.count - 1;
-        for (; i >= 0; --i) {
-            if (d.digits[i] == '9') {
-                d.digits[i] = '0';
-            } else {
-                ++d.digits[i];
-                break;
-            }
-        }
-        if (i < 0) {
-            std::memmove(d.digits + 1, d.digits, static_cast<std::size_t>(d.count));
-            d.digits[0] = '1';
-            ++d.count;
-            ++d.point;
-        }
+    if (roundUp && AddOneCarries(d.digits, d.count)) {  // 99.9|9 -> 100.0
+        std::memmove(d.digits + 1, d.digits, static_cast<std::size_t>(d.count));
+        d.digits[0] = '1';
+        ++d.count;
+        ++d.point;
     }
     // Drop leading zeros of the integer part, keeping one.
     int lead = 0;
@@ -136,21 +138,10 @@ std::size_t WriteScientific(double value, char* out) {
     if (d.count > 9) {
         const bool roundUp = d.digits[9] >= '5';
         d.count = 9;
-        if (roundUp) {
-            int i = 8;
-            for (; i >= 0; --i) {
-                if (d.digits[i] == '9') {
-                    d.digits[i] = '0';
-                } else {
-                    ++d.digits[i];
-                    break;
-                }
-            }
-            if (i < 0) {  // 9.99999999|9 -> 1.0, one decade up
-                d.digits[0] = '1';
-                d.count = 1;
-                ++exponent;
-            }
+        if (roundUp && AddOneCarries(d.digits, 9)) {  // 9.99999999|9 -> 1.0, one decade up
+            d.digits[0] = '1';
+            d.count = 1;
+            ++exponent;
         }
     }
     while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
