@@ -15,8 +15,8 @@
 //   line   one smooth_triangle per line, tab-indented, LF line ends (the default);
 //   split  one corner per line group, vectors broken across lines after a comma or a "<";
 //   crlf   as line, with CR LF line ends.
-// --objects adds one `object { Link_K }` statement per link at the end, so that POV-Ray
-// builds the objects when it reads the file; without it the file only declares them.
+// --objects adds one `object { Link_K }` statement per link at the end, so that the file
+// places the chain in a scene of its own; without it the file only declares the links.
 //
 // Exit status: 0 written, 1 the output could not be written, 2 bad usage.
 
