@@ -136,13 +136,13 @@ QImage AboutBackground(QSize size) {
     sky.setColorAt(1.0, QColor(245, 248, 252));
     p.fillRect(image.rect(), sky);
 
-    // A wireframe of knitted triangles over the upper part, where no text stands.
+    // A wireframe of knitted triangles under the title, above the texts.
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255, 170), 1));
     p.setBrush(Qt::NoBrush);
     const double w = size.width();
     const double h = size.height();
-    DrawKnit(p, QRectF(w * 0.1, h * 0.08, w * 0.8, h * 0.45), 6, 5);
+    DrawKnit(p, QRectF(w * 0.1, h * 0.2, w * 0.75, h * 0.36), 6, 4);
 
     QFont title(QStringLiteral("Liberation Sans"));
     title.setPixelSize(std::max(12, size.height() / 10));

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <QImage>
-#include <QLineF>
 #include <QWidget>
-#include <vector>
 
 #include "state/controls.h"
 
@@ -20,12 +18,16 @@ class PreviewSurface : public QWidget {
     void SetScale(float left, float top, float width, float height);
     // Fills the picture with the background colour.
     void Clear();
-    // Draws 1-pixel lines, without antialiasing, clipped to the picture.
+    // Draws 1-pixel lines, without antialiasing, clipped to the picture, straight into the
+    // image's pixels.
     void Draw(const Segment* segments, std::size_t count, LineColour colour);
     // Shows the picture drawn so far.
     void Show();
 
-    const QImage& Picture() const { return image_; }
+    const QImage& Picture() {
+        FitImage();
+        return image_;
+    }
     // The user coordinates of a point of the widget, and the widget point of user coordinates.
     QPointF ToUser(QPointF widgetPoint) const;
     QPointF ToWidget(QPointF userPoint) const;
@@ -45,10 +47,10 @@ class PreviewSurface : public QWidget {
 
   private:
     QRect PictureRect() const;  // the picture's place inside the border
+    void FitImage();
 
     QImage image_;
     double left_ = 0, top_ = 0, width_ = 1, height_ = 1;
-    std::vector<QLineF> lines_;  // reused between batches
 };
 
 }  // namespace polyknit::ui
