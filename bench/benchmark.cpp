@@ -1,0 +1,602 @@
+// benchmark: Polyknit at scale, against the floor and against POV-Ray's own parse.
+//
+//   benchmark --data DIR --generator PATH --convert PATH [--csv FILE] [--big]
+//
+// For 100,000 and 1,000,000 faces (and 4,000,000 with --big) it generates the scene into DIR
+// (once; again when the generator is newer) and measures, each size in fresh child processes:
+//   - the floor: one pass over the file that only finds the line ends, as `wc -l` does;
+//   - Polyknit's scan (counting the lines and scanning, as the Input command does), its
+//     conversion and its write, each and in total, in process;
+//   - the peak memory and the wall time of a whole polyknit-convert run;
+//   - the loading of the scene into the main window (scan and first redraw, offscreen), the
+//     preview redraw, and the same surface drawing the same segments from a prepared array;
+//   - where povray is installed, POV-Ray parsing the scene and parsing the written mesh2
+//     file (100,000 faces, and 1,000,000 with --big).
+// Every figure is the best of 3 runs (peak memory: the largest of the 3). The files are read
+// from the page cache: the first run of each figure warms it. The report is a table on stdout
+// and a CSV file.
+//
+// Children (run by the report itself):
+//   benchmark --phases SCENE OUTPUT   floor, scan, conversion and write
+//   benchmark --window SCENE          window load, redraw and prepared-array draw
+// print "key value" lines on stdout.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/convert_meshes.h"
+#include "preview/draw_preview.h"
+#include "scan/mesh_scan.h"
+#include "scan/text_file.h"
+#include "state/app_state.h"
+#include "state/controls.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+#include "ui/preview_surface.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRuns = 3;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// ---- child: floor, scan, conversion, write ---------------------------------------------------
+
+// The floor: one pass that reads the file in blocks and finds its line ends.
+double FloorPass(const std::string& path, std::int64_t& lineEnds) {
+    const auto start = Clock::now();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::vector<char> block(128 * 1024);
+    lineEnds = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got <= 0) break;
+        const char* p = block.data();
+        const char* const end = p + got;
+        while ((p = static_cast<const char*>(
+                    std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
+            ++lineEnds;
+            ++p;
+        }
+    }
+    ::close(fd);
+    return Seconds(start, Clock::now());
+}
+
+// A window that shows nothing; it notes when the writing of the output file begins, which
+// splits ConvertMeshes into its conversion and its write.
+class TimingControls : public polyknit::Controls {
+  public:
+    void SetMessage(const std::string& text) override {
+        if (!writeStart && text.rfind("Writing file ", 0) == 0) writeStart = Clock::now();
+    }
+    void SetProgress(float) override {}
+    void SetInputSummary(const std::string&) override {}
+    void SetOutputSummary(const std::string&) override {}
+
+    std::optional<Clock::time_point> writeStart;
+};
+
+int RunPhases(const std::string& scene, const std::string& output) {
+    double floorBest = 1e300, scanBest = 1e300, convertBest = 1e300, writeBest = 1e300;
+    double totalBest = 1e300;
+    std::int64_t lineEnds = 0;
+    std::int64_t faces = 0, vertices = 0, normals = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        floorBest = std::min(floorBest, FloorPass(scene, lineEnds));
+
+        polyknit::AppState state;
+        polyknit::ResetToStartDefaults(state);
+        TimingControls controls;
+        const auto scanStart = Clock::now();
+        const auto lines = polyknit::CountLines(scene);
+        if (!lines) return 1;
+        state.inFile.path = scene;
+        state.lineCount = *lines;
+        if (!polyknit::MeshScan(state, controls)) return 1;
+        const auto scanEnd = Clock::now();
+
+        if (!polyknit::CreateEmptyFile(output)) return 1;
+        state.outFile.path = output;
+        const auto convertStart = Clock::now();
+        if (!polyknit::ConvertMeshes(state, controls) || !controls.writeStart) return 1;
+        const auto convertEnd = Clock::now();
+
+        const double scan = Seconds(scanStart, scanEnd);
+        const double convert = Seconds(convertStart, *controls.writeStart);
+        const double write = Seconds(*controls.writeStart, convertEnd);
+        scanBest = std::min(scanBest, scan);
+        convertBest = std::min(convertBest, convert);
+        writeBest = std::min(writeBest, write);
+        totalBest = std::min(totalBest, scan + convert + write);
+        faces = state.cornerCount / 3;
+        vertices = state.vertTop + 1;
+        normals = state.normTop + 1;
+    }
+    std::printf("line_ends %lld\nfaces %lld\ndistinct_vertices %lld\ndistinct_normals %lld\n",
+                static_cast<long long>(lineEnds), static_cast<long long>(faces),
+                static_cast<long long>(vertices), static_cast<long long>(normals));
+    std::printf("floor %.6f\nscan %.6f\nconvert %.6f\nwrite %.6f\ntotal %.6f\n", floorBest,
+                scanBest, convertBest, writeBest, totalBest);
+    return 0;
+}
+
+// ---- child: the window ------------------------------------------------------------------------
+
+class NoDialogs : public polyknit::ui::Dialogs {
+  public:
+    QString OpenFileName(QWidget*) override { return {}; }
+    QString SaveFileName(QWidget*) override { return {}; }
+    bool ConfirmOverwrite(QWidget*) override { return false; }
+    void ShowAbout(QWidget*) override {}
+};
+
+// Keeps the segments of one redraw, batch by batch, as the surface receives them.
+class SegmentRecorder : public polyknit::Controls {
+  public:
+    struct Batch {
+        std::vector<polyknit::Segment> segments;
+        polyknit::LineColour colour;
+    };
+    void SetMessage(const std::string&) override {}
+    void SetProgress(float) override {}
+    void SetInputSummary(const std::string&) override {}
+    void SetOutputSummary(const std::string&) override {}
+    void DrawSegments(const polyknit::Segment* segments, std::size_t count,
+                      polyknit::LineColour colour) override {
+        batches.push_back({{segments, segments + count}, colour});
+        total += count;
+    }
+    std::vector<Batch> batches;
+    std::size_t total = 0;
+};
+
+double BestOf(const std::function<void()>& work) {
+    double best = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, Seconds(start, Clock::now()));
+    }
+    return best;
+}
+
+int RunWindow(int argc, char** argv, const std::string& scene) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The window reads and keeps its place in a settings store of its own here.
+    QTemporaryDir settingsDir;
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+
+    polyknit::AppState state;
+    NoDialogs dialogs;
+    polyknit::ui::MainWindow window(state, dialogs);
+    window.show();
+    QApplication::processEvents();
+    auto* pic = window.findChild<polyknit::ui::PreviewSurface*>(QStringLiteral("Pic"));
+    if (!pic) return 1;
+
+    const QString path = QString::fromLocal8Bit(scene.c_str());
+    const double load = BestOf([&] {
+        window.OpenFile(path);
+        QApplication::processEvents();
+    });
+    if (!state.loaded) return 1;
+
+    const double redraw = BestOf([&] { polyknit::DrawPreview(state, window); });
+
+    SegmentRecorder recorder;
+    polyknit::DrawPreview(state, recorder);
+    const double prepared = BestOf([&] {
+        pic->Clear();
+        for (const auto& batch : recorder.batches)
+            pic->Draw(batch.segments.data(), batch.segments.size(), batch.colour);
+        pic->Show();
+    });
+    std::printf("window_load %.6f\nredraw %.6f\nprepared %.6f\nsegments %zu\npicture %dx%d\n", load,
+                redraw, prepared, recorder.total, pic->Picture().width(), pic->Picture().height());
+    return 0;
+}
+
+// ---- the report -------------------------------------------------------------------------------
+
+struct Child {
+    bool ok = false;
+    std::string out;
+    long maxRssKb = 0;
+};
+
+// Runs `args` (args[0] a path) in `dir` when given, collecting its standard output (and its
+// error stream too with `withErrors`; otherwise that goes nowhere).
+Child Run(const std::vector<std::string>& args, const std::string& dir = {},
+          bool withErrors = false) {
+    Child result;
+    int fds[2];
+    if (::pipe(fds) != 0) return result;
+    const pid_t pid = ::fork();
+    if (pid < 0) return result;
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        if (withErrors) {
+            ::dup2(fds[1], 2);
+        } else {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) ::dup2(null, 2);
+        }
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        result.out.append(buffer, static_cast<std::size_t>(got));
+    ::close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.maxRssKb = usage.ru_maxrss;
+    return result;
+}
+
+std::map<std::string, double> KeyValues(const std::string& text) {
+    std::map<std::string, double> values;
+    std::istringstream in(text);
+    std::string key, value;
+    while (in >> key >> value) {
+        double v = 0;
+        if (std::from_chars(value.data(), value.data() + value.size(), v).ec == std::errc())
+            values[key] = v;
+    }
+    return values;
+}
+
+// POV-Ray's "Parse Time: ... (12.345 seconds)".
+std::optional<double> ParseTime(const std::string& text) {
+    const auto at = text.find("Parse Time:");
+    if (at == std::string::npos) return std::nullopt;
+    const auto open = text.find('(', at);
+    if (open == std::string::npos) return std::nullopt;
+    double v = 0;
+    const char* first = text.data() + open + 1;
+    if (std::from_chars(first, text.data() + text.size(), v).ec != std::errc()) return std::nullopt;
+    return v;
+}
+
+std::string FindPovray() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t begin = 0;
+    while (begin <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', begin), dirs.size());
+        const std::string candidate = dirs.substr(begin, end - begin) + "/povray";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        begin = end + 1;
+    }
+    return {};
+}
+
+std::optional<double> PovrayParse(const std::string& povray, const std::string& file,
+                                  const std::string& workDir) {
+    double best = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        // POV-Ray prints its statistics on its error stream.
+        const Child c = Run({povray, "-D", "+W1", "+H1", "+I" + file, "+O" + workDir + "/pov.png"},
+                            workDir, true);
+        const std::optional<double> t = ParseTime(c.out);
+        if (!t) return std::nullopt;
+        best = std::min(best, *t);
+    }
+    return best;
+}
+
+std::int64_t FileBytes(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+double ModifiedTime(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9;
+}
+
+struct Figures {
+    std::int64_t faces = 0;
+    std::map<std::string, double> v;  // by metric key; absent = not measured
+    std::optional<double> Get(const std::string& key) const {
+        const auto it = v.find(key);
+        if (it == v.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+std::string Fixed(std::optional<double> value, int decimals, const char* unit = "") {
+    if (!value) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f%s", decimals, *value, unit);
+    return text;
+}
+
+std::optional<double> Ratio(std::optional<double> a, std::optional<double> b) {
+    if (!a || !b || *b <= 0) return std::nullopt;
+    return *a / *b;
+}
+
+struct Row {
+    std::string label;
+    std::string key;
+    double scale;  // shown value = value * scale
+    int decimals;
+    const char* unit;
+};
+
+int Report(const std::string& dataDir, const std::string& generator, const std::string& convert,
+           const std::string& csvPath, bool big) {
+    std::vector<std::int64_t> sizes = {100000, 1000000};
+    if (big) sizes.push_back(4000000);
+    const std::string self = "/proc/self/exe";
+    char exe[4096];
+    const ssize_t n = ::readlink(self.c_str(), exe, sizeof exe - 1);
+    if (n <= 0) return 1;
+    exe[n] = 0;
+    const std::string benchmark = exe;
+    const std::string povray = FindPovray();
+    ::mkdir(dataDir.c_str(), 0777);
+
+    std::vector<Figures> all;
+    for (const std::int64_t faces : sizes) {
+        Figures f;
+        f.faces = faces;
+        const std::string scene = dataDir + "/scene_" + std::to_string(faces) + ".inc";
+        const std::string output = dataDir + "/mesh2_" + std::to_string(faces) + ".inc";
+        if (ModifiedTime(scene) < ModifiedTime(generator)) {
+            std::fprintf(stderr, "benchmark: generating %s\n", scene.c_str());
+            if (!Run({generator, "--faces", std::to_string(faces), scene}).ok) {
+                std::fprintf(stderr, "benchmark: could not generate %s\n", scene.c_str());
+                return 1;
+            }
+        }
+        f.v["input_mb"] = static_cast<double>(FileBytes(scene)) / 1e6;
+
+        std::fprintf(stderr, "benchmark: %lld faces: scan, conversion, write\n",
+                     static_cast<long long>(faces));
+        const Child phases = Run({benchmark, "--phases", scene, output});
+        if (!phases.ok) {
+            std::fprintf(stderr, "benchmark: the phases run failed for %s\n", scene.c_str());
+            return 1;
+        }
+        for (const auto& [key, value] : KeyValues(phases.out)) f.v[key] = value;
+
+        std::fprintf(stderr, "benchmark: %lld faces: polyknit-convert\n",
+                     static_cast<long long>(faces));
+        double cliBest = 1e300;
+        long rss = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            const auto start = Clock::now();
+            const Child cli = Run({convert, "-q", scene, output});
+            const double t = Seconds(start, Clock::now());
+            if (!cli.ok) {
+                std::fprintf(stderr, "benchmark: polyknit-convert failed on %s\n", scene.c_str());
+                return 1;
+            }
+            cliBest = std::min(cliBest, t);
+            rss = std::max(rss, cli.maxRssKb);
+        }
+        f.v["cli"] = cliBest;
+        f.v["peak_mb"] = static_cast<double>(rss) * 1024 / 1e6;
+        f.v["output_mb"] = static_cast<double>(FileBytes(output)) / 1e6;
+
+        std::fprintf(stderr, "benchmark: %lld faces: window and redraw\n",
+                     static_cast<long long>(faces));
+        const Child window = Run({benchmark, "--window", scene});
+        if (window.ok) {
+            for (const auto& [key, value] : KeyValues(window.out)) f.v[key] = value;
+        } else {
+            std::fprintf(stderr, "benchmark: the window run failed for %s\n", scene.c_str());
+        }
+
+        const bool withPovray = !povray.empty() && (faces == 100000 || (big && faces == 1000000));
+        if (withPovray) {
+            std::fprintf(stderr, "benchmark: %lld faces: POV-Ray parse\n",
+                         static_cast<long long>(faces));
+            const std::string work = dataDir + "/povray";
+            ::mkdir(work.c_str(), 0777);
+            if (auto t = PovrayParse(povray, scene, work)) f.v["pov_input"] = *t;
+            if (auto t = PovrayParse(povray, output, work)) f.v["pov_mesh2"] = *t;
+        }
+
+        f.v["total_per_floor"] = *Ratio(f.Get("total"), f.Get("floor"));
+        if (auto r = Ratio(f.Get("peak_mb"), f.Get("input_mb"))) f.v["peak_per_input"] = *r;
+        if (auto r = Ratio(f.Get("redraw"), f.Get("prepared"))) f.v["redraw_per_prepared"] = *r;
+        if (auto r = Ratio(f.Get("pov_input"), f.Get("total"))) f.v["pov_per_total"] = *r;
+        if (auto r = Ratio(f.Get("pov_input"), f.Get("pov_mesh2"))) f.v["pov_input_per_mesh2"] = *r;
+        all.push_back(f);
+    }
+
+    // Growth from one size to the next: 1M / 100k, and 4M / 1M.
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        if (auto r = Ratio(all[i].Get("total"), all[i - 1].Get("total")))
+            all[i].v["growth_time"] = *r;
+        if (auto r = Ratio(all[i].Get("peak_mb"), all[i - 1].Get("peak_mb")))
+            all[i].v["growth_memory"] = *r;
+    }
+
+    const std::vector<Row> rows = {
+        {"input file (MB)", "input_mb", 1, 1, ""},
+        {"floor: find the line ends (ms)", "floor", 1e3, 1, ""},
+        {"scan: count lines + MeshScan (ms)", "scan", 1e3, 1, ""},
+        {"conversion (ms)", "convert", 1e3, 1, ""},
+        {"write (ms)", "write", 1e3, 1, ""},
+        {"total: scan + conversion + write (ms)", "total", 1e3, 1, ""},
+        {"total / floor", "total_per_floor", 1, 1, " x"},
+        {"polyknit-convert run, wall (ms)", "cli", 1e3, 1, ""},
+        {"peak memory of that run (MB)", "peak_mb", 1, 1, ""},
+        {"peak memory / input size", "peak_per_input", 1, 2, ""},
+        {"output file (MB)", "output_mb", 1, 1, ""},
+        {"window: load = scan + first redraw (ms)", "window_load", 1e3, 1, ""},
+        {"preview redraw (ms)", "redraw", 1e3, 1, ""},
+        {"same segments, prepared array (ms)", "prepared", 1e3, 1, ""},
+        {"redraw / prepared", "redraw_per_prepared", 1, 2, " x"},
+        {"POV-Ray parse of the input (s)", "pov_input", 1, 2, ""},
+        {"POV-Ray parse of the mesh2 file (s)", "pov_mesh2", 1, 3, ""},
+        {"POV-Ray input parse / Polyknit total", "pov_per_total", 1, 0, " x"},
+        {"POV-Ray input parse / mesh2 parse", "pov_input_per_mesh2", 1, 0, " x"},
+        {"time vs the previous size", "growth_time", 1, 2, " x"},
+        {"memory vs the previous size", "growth_memory", 1, 2, " x"},
+    };
+
+    std::printf("\nPolyknit benchmark (best of %d runs; one core; files in the page cache)\n\n",
+                kRuns);
+    std::printf("%-42s", "faces");
+    for (const auto& f : all) std::printf("%14lld", static_cast<long long>(f.faces));
+    std::printf("\n");
+    for (const Row& row : rows) {
+        std::printf("%-42s", row.label.c_str());
+        for (const auto& f : all) {
+            auto value = f.Get(row.key);
+            if (value) *value *= row.scale;
+            std::printf("%14s", Fixed(value, row.decimals, row.unit).c_str());
+        }
+        std::printf("\n");
+    }
+
+    // The targets, at 1,000,000 faces (and 4,000,000 / 1,000,000 for the growth).
+    const auto bySize = [&](std::int64_t faces) -> const Figures* {
+        for (const auto& f : all)
+            if (f.faces == faces) return &f;
+        return nullptr;
+    };
+    const Figures* m1 = bySize(1000000);
+    const Figures* k100 = bySize(100000);
+    const Figures* m4 = bySize(4000000);
+    std::printf("\nTargets\n");
+    const auto check = [](const char* what, std::optional<double> value, double limit, bool atMost,
+                          const char* unit) {
+        if (!value) {
+            std::printf("  %-52s %s\n", what, "not measured");
+            return;
+        }
+        const bool holds = atMost ? *value <= limit : *value >= limit;
+        std::printf("  %-52s %10.2f%s  (%s %.2f%s)  %s\n", what, *value, unit,
+                    atMost ? "<=" : ">=", limit, unit, holds ? "holds" : "MISSED");
+    };
+    if (m1) {
+        check("1M: total / floor", m1->Get("total_per_floor"), 20, true, " x");
+        check("1M: POV-Ray input parse / Polyknit total", m1->Get("pov_per_total"), 50, false,
+              " x");
+        check("1M: peak memory / input size", m1->Get("peak_per_input"), 0.5, true, "");
+        std::optional<double> redraw = m1->Get("redraw");
+        if (redraw) *redraw *= 1e3;
+        check("1M: redraw", redraw, 300, true, " ms");
+        check("1M: redraw / prepared-array draw", m1->Get("redraw_per_prepared"), 1.5, true, " x");
+        check("1M: window load (scan + first redraw)", m1->Get("window_load"), 1.5, true, " s");
+    }
+    if (k100) {
+        std::optional<double> redraw = k100->Get("redraw");
+        if (redraw) *redraw *= 1e3;
+        check("100k: redraw", redraw, 30, true, " ms");
+        check("100k: redraw / prepared-array draw", k100->Get("redraw_per_prepared"), 1.5, true,
+              " x");
+    }
+    if (m4) {
+        check("4M / 1M: time", m4->Get("growth_time"), 4.4, true, " x");
+        check("4M / 1M: peak memory", m4->Get("growth_memory"), 4.4, true, " x");
+        check("4M: peak memory / input size", m4->Get("peak_per_input"), 0.5, true, "");
+    }
+
+    if (!csvPath.empty()) {
+        std::ofstream csv(csvPath);
+        csv << "metric";
+        for (const auto& f : all) csv << ',' << f.faces;
+        csv << '\n';
+        for (const Row& row : rows) {
+            csv << row.key;
+            for (const auto& f : all) {
+                csv << ',';
+                if (auto value = f.Get(row.key)) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "%.6g", *value);
+                    csv << text;
+                }
+            }
+            csv << '\n';
+        }
+        std::printf("\nCSV: %s\n", csvPath.c_str());
+    }
+    return 0;
+}
+
+constexpr const char* kUsage =
+    "usage: benchmark --data DIR --generator PATH --convert PATH [--csv FILE] [--big]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "--phases") return RunPhases(args[1], args[2]);
+    if (args.size() == 2 && args[0] == "--window") return RunWindow(argc, argv, args[1]);
+
+    std::string data, generator, convert, csv;
+    bool big = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--data" && hasValue) {
+            data = args[++i];
+        } else if (args[i] == "--generator" && hasValue) {
+            generator = args[++i];
+        } else if (args[i] == "--convert" && hasValue) {
+            convert = args[++i];
+        } else if (args[i] == "--csv" && hasValue) {
+            csv = args[++i];
+        } else if (args[i] == "--big") {
+            big = true;
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+    if (data.empty() || generator.empty() || convert.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    return Report(data, generator, convert, csv, big);
+}
