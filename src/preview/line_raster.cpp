@@ -1,0 +1,176 @@
+#include "preview/line_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace polyknit {
+
+namespace {
+
+struct Target {
+    std::uint32_t* pixels;
+    std::ptrdiff_t stride;
+    std::uint32_t colour;
+};
+
+// The pixels from (x0, y0) to (x1, y1), both inside the image, by Bresenham's stepping: one
+// pixel per step along the major axis, the minor offset at step i being the nearest integer
+// to i * minor / major (halves rounded up). The walk always goes up the major axis, so a line
+// and its reverse give the same pixels and an edge shared by two faces is covered exactly.
+inline void DrawPixelLine(const Target& t, int x0, int y0, int x1, int y1) {
+    const int dx = x1 - x0;
+    const int dy = y1 - y0;
+    const int adx = dx < 0 ? -dx : dx;
+    const int ady = dy < 0 ? -dy : dy;
+    const bool xMajor = adx >= ady;
+    const bool reverse = xMajor ? dx < 0 : dy < 0;
+    const int startX = reverse ? x1 : x0;
+    const int startY = reverse ? y1 : y0;
+    // The minor direction as seen walking up the major axis.
+    const bool minorDown = xMajor ? ((dy < 0) != reverse) : ((dx < 0) != reverse);
+    const std::int64_t major = xMajor ? adx : ady;
+    const std::int64_t minor = xMajor ? ady : adx;
+    const std::ptrdiff_t majorStep = xMajor ? 1 : t.stride;
+    const std::ptrdiff_t minorUnit = xMajor ? t.stride : 1;
+    const std::ptrdiff_t minorStep = minorDown ? -minorUnit : minorUnit;
+
+    std::uint32_t* p = t.pixels + static_cast<std::ptrdiff_t>(startY) * t.stride + startX;
+    *p = t.colour;
+    // e = 2 * minor * i + major - 2 * major * offset, kept in [0, 2 * major).
+    std::int64_t e = major;
+    const std::int64_t twoMinor = 2 * minor;
+    const std::int64_t twoMajor = 2 * major;
+    for (std::int64_t n = major; n > 0; --n) {
+        p += majorStep;
+        e += twoMinor;
+        if (e >= twoMajor) {
+            e -= twoMajor;
+            p += minorStep;
+        }
+        *p = t.colour;
+    }
+}
+
+// The pixel index of a clipped coordinate in [0, limit]: the far edge belongs to the last
+// pixel, and anything below 0 (rounding of the clip) or not a number to the first.
+inline int PixelIndex(double v, int limit) {
+    if (v >= limit) return limit - 1;
+    if (v > 0) return static_cast<int>(v);
+    return 0;
+}
+
+// The part of the segment from (x0, y0) along (dx, dy) that lies in [0, w] x [0, h], as the
+// parameters t0 <= t1 in [0, 1] of its ends (Liang-Barsky). False when nothing lies inside.
+bool ClipParameters(double x0, double y0, double dx, double dy, double w, double h, double& t0,
+                    double& t1) {
+    t0 = 0;
+    t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0, w - x0, y0, h - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) {
+            if (r > t1) return false;
+            if (r > t0) t0 = r;
+        } else {
+            if (r < t0) return false;
+            if (r < t1) t1 = r;
+        }
+    }
+    return true;
+}
+
+inline bool InBox(double x, double y, double w, double h) {
+    return x >= 0 && x <= w && y >= 0 && y <= h;
+}
+
+inline double Clamp(double v, double limit) { return v < 0 ? 0 : (v > limit ? limit : v); }
+
+// Clips the segment (x0,y0)-(x1,y1) to [0, w] x [0, h] and draws what is left. Done in double
+// before any conversion to integers, so far-off points cost no more than near ones and nothing
+// overflows. The clipping starts from the end nearer the image and takes the far end's
+// crossing from the clipped near end, so a far-off end does not drown the image's small
+// numbers; which end is nearer does not depend on the segment's direction, so a line and its
+// reverse still give the same pixels.
+void DrawClipped(const Target& t, int width, int height, double x0, double y0, double x1,
+                 double y1) {
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+        return;
+    }
+    const double w = width;
+    const double h = height;
+    const double d0 = std::max(std::abs(x0 - w / 2), std::abs(y0 - h / 2));
+    const double d1 = std::max(std::abs(x1 - w / 2), std::abs(y1 - h / 2));
+    if (d1 < d0 || (d1 == d0 && (x1 < x0 || (x1 == x0 && y1 < y0)))) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    double t0, t1;
+    if (!InBox(x0, y0, w, h)) {
+        if (!ClipParameters(x0, y0, x1 - x0, y1 - y0, w, h, t0, t1)) return;
+        const double ex = x0 + t0 * (x1 - x0);
+        const double ey = y0 + t0 * (y1 - y0);
+        x0 = Clamp(ex, w);
+        y0 = Clamp(ey, h);
+    }
+    if (!InBox(x1, y1, w, h)) {
+        // From a start inside the box this cannot fail; should rounding say otherwise, the
+        // start alone is drawn.
+        if (!ClipParameters(x0, y0, x1 - x0, y1 - y0, w, h, t0, t1)) t1 = 0;
+        const double ex = x0 + t1 * (x1 - x0);
+        const double ey = y0 + t1 * (y1 - y0);
+        x1 = Clamp(ex, w);
+        y1 = Clamp(ey, h);
+    }
+    DrawPixelLine(t, PixelIndex(x0, width), PixelIndex(y0, height), PixelIndex(x1, width),
+                  PixelIndex(y1, height));
+}
+
+}  // namespace
+
+PixelMapping MapUserToPixels(double left, double top, double width, double height, int imageWidth,
+                             int imageHeight) {
+    if (width == 0 || !std::isfinite(width)) width = 1;
+    if (height == 0 || !std::isfinite(height)) height = 1;
+    PixelMapping m;
+    m.left = left;
+    m.top = top;
+    m.scaleX = imageWidth / width;
+    m.scaleY = imageHeight / height;
+    return m;
+}
+
+void DrawSegments(std::uint32_t* pixels, int width, int height, std::ptrdiff_t stridePixels,
+                  const Segment* segments, std::size_t count, std::uint32_t colour,
+                  const PixelMapping& mapping) {
+    if (pixels == nullptr || segments == nullptr || width <= 0 || height <= 0) return;
+    const Target target{pixels, stridePixels, colour};
+    const double w = width;
+    const double h = height;
+    const double left = mapping.left;
+    const double top = mapping.top;
+    const double sx = mapping.scaleX;
+    const double sy = mapping.scaleY;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Segment& s = segments[i];
+        const double x0 = (static_cast<double>(s.x1) - left) * sx;
+        const double y0 = (static_cast<double>(s.y1) - top) * sy;
+        const double x1 = (static_cast<double>(s.x2) - left) * sx;
+        const double y1 = (static_cast<double>(s.y2) - top) * sy;
+        // The common case: both ends inside (a comparison with a NaN is false, so such a
+        // segment goes the careful way).
+        if (x0 >= 0 && x0 < w && y0 >= 0 && y0 < h && x1 >= 0 && x1 < w && y1 >= 0 && y1 < h) {
+            DrawPixelLine(target, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                          static_cast<int>(y1));
+        } else {
+            DrawClipped(target, width, height, x0, y0, x1, y1);
+        }
+    }
+}
+
+}  // namespace polyknit

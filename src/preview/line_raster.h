@@ -1,0 +1,41 @@
+// The line rasterizer of the wireframe preview: 1-pixel lines, no antialiasing, drawn straight
+// into a 32-bit image and clipped to it.
+//
+// Pixel (i, j) covers [i, i+1) x [j, j+1) of the image's pixel coordinates, so a point lands
+// on the pixel its coordinates round down to. The image is a closed square: its right and
+// bottom edges (x = width, y = height) belong to the last column and row, so the whole visible
+// range of the user coordinate system, edges included, can be drawn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "state/controls.h"
+
+namespace polyknit {
+
+// From the surface's user coordinates to the image's pixel coordinates:
+// pixel x = (user x - left) * scaleX, pixel y = (user y - top) * scaleY.
+struct PixelMapping {
+    double left = 0;    // user x of the image's left edge
+    double top = 0;     // user y of the image's top edge
+    double scaleX = 1;  // pixels per user unit, left to right
+    double scaleY = 1;  // pixels per user unit, top to bottom; negative when y grows upward
+};
+
+// The mapping of a user coordinate system (left and top edge, width and height, a negative
+// height meaning y grows upward) onto an image of imageWidth x imageHeight pixels. A width or
+// height that is 0 or not finite counts as 1, as the drawing surface takes it.
+PixelMapping MapUserToPixels(double left, double top, double width, double height, int imageWidth,
+                             int imageHeight);
+
+// Draws each segment, mapped by `mapping`, as a 1-pixel line of `colour` into the image of
+// width x height pixels whose rows lie stridePixels apart, in the order given (later lines
+// cover earlier ones). Both end pixels are drawn; a zero-length segment draws its one pixel; a
+// segment with an end point that is not finite is left out; whatever lies outside the image is
+// clipped. A line and its reverse give the same pixels. No allocation.
+void DrawSegments(std::uint32_t* pixels, int width, int height, std::ptrdiff_t stridePixels,
+                  const Segment* segments, std::size_t count, std::uint32_t colour,
+                  const PixelMapping& mapping);
+
+}  // namespace polyknit

@@ -1,0 +1,333 @@
+#include "preview/line_raster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace polyknit {
+namespace {
+
+using Pixel = std::pair<int, int>;  // (x, y)
+using PixelSet = std::set<Pixel>;
+
+constexpr std::uint32_t kPaper = 0xffffffff;
+constexpr std::uint32_t kInk = 0xff000000;
+constexpr std::uint32_t kGrey = 0xff808080;
+constexpr std::uint32_t kGuard = 0xdeadbeef;
+constexpr int kPad = 3;  // guard pixels at the end of every row and after the last one
+
+// An image with guard pixels around it: every row is followed by kPad guard pixels, so a write
+// past the right edge or below the last row shows up.
+class Canvas {
+  public:
+    Canvas(int width, int height)
+        : width_(width),
+          height_(height),
+          stride_(width + kPad),
+          memory_(static_cast<std::size_t>(stride_) * height + kPad, kGuard) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) At(x, y) = kPaper;
+        }
+    }
+
+    std::uint32_t& At(int x, int y) { return memory_[static_cast<std::size_t>(y * stride_ + x)]; }
+
+    void Draw(const std::vector<Segment>& segments, const PixelMapping& mapping,
+              std::uint32_t colour = kInk) {
+        DrawSegments(memory_.data(), width_, height_, stride_, segments.data(), segments.size(),
+                     colour, mapping);
+    }
+    // Pixel coordinates as user coordinates: one user unit per pixel, y downward.
+    void DrawInPixels(const std::vector<Segment>& segments, std::uint32_t colour = kInk) {
+        Draw(segments, MapUserToPixels(0, 0, width_, height_, width_, height_), colour);
+    }
+
+    PixelSet Lit() {
+        PixelSet lit;
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if (At(x, y) != kPaper) lit.insert({x, y});
+            }
+        }
+        return lit;
+    }
+
+    // True while nothing outside the image was written.
+    bool GuardsIntact() const {
+        for (std::size_t i = 0; i < memory_.size(); ++i) {
+            const bool guard = static_cast<int>(i % static_cast<std::size_t>(stride_)) >= width_ ||
+                               i >= static_cast<std::size_t>(stride_) * height_;
+            if (guard && memory_[i] != kGuard) return false;
+        }
+        return true;
+    }
+
+    void Clear() {
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) At(x, y) = kPaper;
+        }
+    }
+
+  private:
+    int width_, height_, stride_;
+    std::vector<std::uint32_t> memory_;
+};
+
+PixelSet Row(int y, int fromX, int toX) {
+    PixelSet s;
+    for (int x = fromX; x <= toX; ++x) s.insert({x, y});
+    return s;
+}
+
+PixelSet Column(int x, int fromY, int toY) {
+    PixelSet s;
+    for (int y = fromY; y <= toY; ++y) s.insert({x, y});
+    return s;
+}
+
+// ---- exact pixel sets, on a 10 x 8 image in pixel coordinates --------------------------------
+
+struct PixelCase {
+    const char* name;
+    Segment segment;
+    PixelSet expected;
+};
+
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+
+class ExactPixels : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(ExactPixels, LineAndItsReverseLightExactlyTheseTen) {
+    const PixelCase& c = GetParam();
+    const Segment& s = c.segment;
+    Canvas forward(10, 8);
+    forward.DrawInPixels({s});
+    EXPECT_EQ(forward.Lit(), c.expected);
+    EXPECT_TRUE(forward.GuardsIntact());
+    Canvas backward(10, 8);
+    backward.DrawInPixels({{s.x2, s.y2, s.x1, s.y1}});
+    EXPECT_EQ(backward.Lit(), c.expected);
+    EXPECT_TRUE(backward.GuardsIntact());
+}
+
+const float kBig = 1e30f;
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kMax = std::numeric_limits<float>::max();
+// From the top-left to the bottom-right corner of the 10 x 8 image.
+const PixelSet kCornerToCorner = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3},
+                                  {5, 4}, {6, 5}, {7, 5}, {8, 6}, {9, 7}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ExactPixels,
+    testing::Values(
+        PixelCase{"Horizontal", {1.5f, 2.5f, 6.5f, 2.5f}, Row(2, 1, 6)},
+        PixelCase{"Vertical", {3.5f, 1.5f, 3.5f, 5.5f}, Column(3, 1, 5)},
+        PixelCase{"Diagonal", {0.5f, 0.5f, 4.5f, 4.5f}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        PixelCase{
+            "AntiDiagonal", {4.5f, 0.5f, 0.5f, 4.5f}, {{4, 0}, {3, 1}, {2, 2}, {1, 3}, {0, 4}}},
+        // Slope 1/2: the half-way rows go to the next pixel.
+        PixelCase{"Shallow", {0.5f, 0.5f, 4.5f, 2.5f}, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        PixelCase{
+            "ShallowUpward", {0.5f, 4.5f, 4.5f, 2.5f}, {{0, 4}, {1, 3}, {2, 3}, {3, 2}, {4, 2}}},
+        PixelCase{
+            "Steep", {1.5f, 0.5f, 2.5f, 5.5f}, {{1, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}, {2, 5}}},
+        PixelCase{"SteepLeftward",
+                  {6.5f, 1.5f, 4.5f, 7.5f},
+                  {{6, 1}, {6, 2}, {5, 3}, {5, 4}, {5, 5}, {4, 6}, {4, 7}}},
+        // A point lands on the pixel its coordinates round down to.
+        PixelCase{"EndsRoundDown", {2.99f, 1.01f, 7.01f, 1.99f}, Row(1, 2, 7)},
+        PixelCase{"WithinOnePixel", {1.9f, 1.1f, 1.2f, 1.8f}, {{1, 1}}},
+        PixelCase{"ZeroLength", {3.25f, 4.75f, 3.25f, 4.75f}, {{3, 4}}},
+        PixelCase{"TopLeftCorner", {0, 0, 0, 0}, {{0, 0}}},
+        // The far edges belong to the last column and row.
+        PixelCase{"BottomRightCorner", {10, 8, 10, 8}, {{9, 7}}},
+        PixelCase{"OnTheRightEdge", {10, 0, 10, 8}, Column(9, 0, 7)},
+        PixelCase{"OnTheBottomEdge", {0, 8, 10, 8}, Row(7, 0, 9)},
+        // Clipped at each edge, ending on the pixel where the line leaves the image.
+        PixelCase{"CrossesLeftEdge", {-4.5f, 2.5f, 3.5f, 2.5f}, Row(2, 0, 3)},
+        PixelCase{"CrossesRightEdge", {6.5f, 5.5f, 40, 5.5f}, Row(5, 6, 9)},
+        PixelCase{"CrossesTopEdge", {4.5f, -3, 4.5f, 2.5f}, Column(4, 0, 2)},
+        PixelCase{"CrossesBottomEdge", {4.5f, 6.5f, 4.5f, 100}, Column(4, 6, 7)},
+        // Slope 1/2 entering at x = 0, y = 2.25 and leaving at x = 10, y = 7.25.
+        PixelCase{"SlopedThroughLeftAndRight",
+                  {-3.5f, 0.5f, 16.5f, 10.5f},
+                  {{0, 2}, {1, 3}, {2, 3}, {3, 4}, {4, 4}, {5, 5}, {6, 5}, {7, 6}, {8, 6}, {9, 7}}},
+        PixelCase{
+            "SlopedOutThroughRight", {6.5f, 0.5f, 16.5f, 5.5f}, {{6, 0}, {7, 1}, {8, 1}, {9, 2}}},
+        PixelCase{"SlopedInThroughTop", {2.1f, -1.5f, 4.1f, 2.5f}, {{2, 0}, {3, 1}, {4, 2}}},
+        PixelCase{"AcrossTheWholeRow", {-5, 3.5f, 20, 3.5f}, Row(3, 0, 9)},
+        // Huge and far-off coordinates: clipped in floating point, without overflow.
+        PixelCase{"HugeHorizontal", {-kBig, 2.5f, kBig, 2.5f}, Row(2, 0, 9)},
+        PixelCase{"HugeVertical", {4.5f, kBig, 4.5f, -kBig}, Column(4, 0, 7)},
+        PixelCase{"CornerToCorner", {0, 0, 10, 8}, kCornerToCorner},
+        PixelCase{
+            "HugeThroughBothCorners", {-1.25f * kBig, -kBig, 1.25f * kBig, kBig}, kCornerToCorner},
+        // From a point inside to a far-off one: the crossing is taken from the inside end.
+        PixelCase{"FromInsideToFarAway",
+                  {5.5f, 1.25f, kBig, kBig},
+                  {{5, 1}, {6, 2}, {7, 3}, {8, 4}, {9, 5}}},
+        PixelCase{"LargestFloats", {-kMax, 6.5f, kMax, 6.5f}, Row(6, 0, 9)},
+        // Nothing of these lies inside.
+        PixelCase{"LeftOfTheImage", {-5, 1, -0.01f, 6}, {}},
+        PixelCase{"RightOfTheImage", {10.01f, 0, 10.5f, 8}, {}},
+        PixelCase{"AboveTheImage", {0, -2, 10, -0.5f}, {}},
+        PixelCase{"BelowTheImage", {0, 8.5f, 10, 9}, {}},
+        PixelCase{"PastTheCorner", {-5, 3, 3, -5}, {}},
+        PixelCase{"FarAway", {kBig, kBig, 2 * kBig, 2 * kBig}, {}},
+        PixelCase{"FarAwayNegative", {-kBig, -kBig, -kMax, -kMax}, {}},
+        // A segment with an end point that is not finite is left out as a whole.
+        PixelCase{"InfiniteEnd", {kInf, 2.5f, 3.5f, 2.5f}, {}},
+        PixelCase{"NegativeInfiniteEnd", {1.5f, 2.5f, 3.5f, -kInf}, {}},
+        PixelCase{"NaNEnd", {1.5f, 2.5f, kNaN, 2.5f}, {}},
+        PixelCase{"AllNaN", {kNaN, kNaN, kNaN, kNaN}, {}}),
+    [](const testing::TestParamInfo<PixelCase>& p) { return std::string(p.param.name); });
+
+// ---- properties over many lines ---------------------------------------------------------------
+
+// Lines with both ends inside light one pixel per step of the longer axis, from end pixel to end
+// pixel, each within half a pixel of the straight line between the end pixels.
+TEST(LineRaster, InsideLinesFollowTheLineBetweenTheirEndPixels) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coord(0, 40);
+    Canvas canvas(40, 40);
+    for (int n = 0; n < 2000; ++n) {
+        const Segment s{coord(random), coord(random), coord(random), coord(random)};
+        canvas.Clear();
+        canvas.DrawInPixels({s});
+        const int x0 = static_cast<int>(s.x1), y0 = static_cast<int>(s.y1);
+        const int x1 = static_cast<int>(s.x2), y1 = static_cast<int>(s.y2);
+        const bool xMajor = std::abs(x1 - x0) >= std::abs(y1 - y0);
+        const int major = xMajor ? std::abs(x1 - x0) : std::abs(y1 - y0);
+        const PixelSet lit = canvas.Lit();
+        ASSERT_EQ(lit.size(), static_cast<std::size_t>(major + 1)) << n;
+        ASSERT_TRUE(lit.count({x0, y0}) && lit.count({x1, y1})) << n;
+        std::set<int> majors;
+        for (const auto& [x, y] : lit) {
+            // Along the longer axis a from a0 to a1, the other coordinate b must satisfy
+            // |b - b0 - (a - a0) * (b1 - b0) / (a1 - a0)| <= 1/2, in integers.
+            const int a = xMajor ? x : y, a0 = xMajor ? x0 : y0, a1 = xMajor ? x1 : y1;
+            const int b = xMajor ? y : x, b0 = xMajor ? y0 : x0, b1 = xMajor ? y1 : x1;
+            majors.insert(a);
+            if (a1 == a0) continue;
+            const long long off = 2LL * (b - b0) * (a1 - a0) - 2LL * (a - a0) * (b1 - b0);
+            ASSERT_LE(std::llabs(off), std::llabs(a1 - a0)) << n;
+        }
+        ASSERT_EQ(majors.size(), lit.size()) << n;
+    }
+}
+
+// Segments anywhere, near or far, crossing or not, never write outside the image, and a line and
+// its reverse give the same pixels.
+TEST(LineRaster, AnySegmentStaysInsideAndIsSymmetric) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> near(-30, 50);
+    std::uniform_real_distribution<float> exponent(-3, 35);
+    std::bernoulli_distribution far(0.2);
+    auto coordinate = [&] {
+        if (!far(random)) return near(random);
+        const float v = std::pow(10.0f, exponent(random));
+        return random() % 2 ? v : -v;
+    };
+    Canvas forward(20, 13), backward(20, 13);
+    for (int n = 0; n < 5000; ++n) {
+        const Segment s{coordinate(), coordinate(), coordinate(), coordinate()};
+        forward.Clear();
+        backward.Clear();
+        forward.DrawInPixels({s});
+        backward.DrawInPixels({{s.x2, s.y2, s.x1, s.y1}});
+        ASSERT_TRUE(forward.GuardsIntact()) << n;
+        ASSERT_TRUE(backward.GuardsIntact()) << n;
+        ASSERT_EQ(forward.Lit(), backward.Lit()) << n;
+    }
+}
+
+// Later lines cover earlier ones, with the colour exactly as given; an edge that two faces
+// share, walked in opposite directions, shows only the later colour.
+TEST(LineRaster, LaterLinesCoverEarlierOnes) {
+    Canvas canvas(30, 30);
+    canvas.DrawInPixels({{1.5f, 2.5f, 27.5f, 19.5f}, {27.5f, 19.5f, 3.5f, 28.5f}}, kInk);
+    canvas.DrawInPixels({{27.5f, 19.5f, 1.5f, 2.5f}}, kGrey);
+    const PixelSet shared = [&] {
+        Canvas alone(30, 30);
+        alone.DrawInPixels({{1.5f, 2.5f, 27.5f, 19.5f}});
+        return alone.Lit();
+    }();
+    for (const auto& [x, y] : shared) EXPECT_EQ(canvas.At(x, y), kGrey) << x << "," << y;
+    EXPECT_EQ(canvas.At(3, 28), kInk);
+}
+
+TEST(LineRaster, NothingToDrawInto) {
+    const Segment s{0, 0, 5, 5};
+    const PixelMapping m = MapUserToPixels(0, 0, 10, 10, 10, 10);
+    DrawSegments(nullptr, 10, 10, 10, &s, 1, kInk, m);
+    std::uint32_t pixel = kPaper;
+    DrawSegments(&pixel, 0, 1, 1, &s, 1, kInk, m);
+    DrawSegments(&pixel, 1, -1, 1, &s, 1, kInk, m);
+    DrawSegments(&pixel, 1, 1, 1, nullptr, 1, kInk, m);
+    EXPECT_EQ(pixel, kPaper);
+    DrawSegments(&pixel, 1, 1, 1, &s, 1, kInk, m);  // a 1 x 1 image takes the lot
+    EXPECT_EQ(pixel, kInk);
+}
+
+// ---- the user coordinate system of the preview ----------------------------------------------
+
+// The surface's system for a view size v: left -v/2, top v/2, width v, height -v.
+Pixel WhereAPointLands(float v, float x, float y, int width, int height) {
+    Canvas canvas(width, height);
+    canvas.Draw({{x, y, x, y}}, MapUserToPixels(-v / 2, v / 2, v, -v, width, height));
+    const PixelSet lit = canvas.Lit();
+    EXPECT_EQ(lit.size(), 1u);
+    return lit.empty() ? Pixel{-1, -1} : *lit.begin();
+}
+
+struct MappingCase {
+    const char* name;
+    float v;
+    float x, y;
+    int width, height;
+    Pixel expected;
+};
+
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
+
+class UserMapping : public testing::TestWithParam<MappingCase> {};
+
+TEST_P(UserMapping, PutsThePointOnThisPixel) {
+    const MappingCase& c = GetParam();
+    EXPECT_EQ(WhereAPointLands(c.v, c.x, c.y, c.width, c.height), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surface, UserMapping,
+    testing::Values(MappingCase{"TopLeft", 3.7f, -1.85f, 1.85f, 300, 300, {0, 0}},
+                    MappingCase{"BottomRight", 3.7f, 1.85f, -1.85f, 300, 300, {299, 299}},
+                    MappingCase{"TopRight", 3.7f, 1.85f, 1.85f, 300, 300, {299, 0}},
+                    MappingCase{"BottomLeft", 3.7f, -1.85f, -1.85f, 300, 300, {0, 299}},
+                    MappingCase{"Origin", 4, 0, 0, 300, 300, {150, 150}},
+                    MappingCase{"UpIsUp", 4, 0, 1, 300, 300, {150, 75}},
+                    MappingCase{"RightIsRight", 4, 1, 0, 300, 300, {225, 150}},
+                    MappingCase{"WideImageTopLeft", 10, -5, 5, 200, 100, {0, 0}},
+                    MappingCase{"WideImageBottomRight", 10, 5, -5, 200, 100, {199, 99}},
+                    MappingCase{"WideImageQuarter", 10, 2.5f, 2.5f, 200, 100, {150, 25}}),
+    [](const testing::TestParamInfo<MappingCase>& p) { return std::string(p.param.name); });
+
+TEST(LineRaster, MappingTakesAZeroOrNonFiniteExtentAsOne) {
+    const PixelMapping m =
+        MapUserToPixels(2, 3, 0, std::numeric_limits<double>::quiet_NaN(), 10, 20);
+    EXPECT_EQ(m.left, 2);
+    EXPECT_EQ(m.top, 3);
+    EXPECT_EQ(m.scaleX, 10);
+    EXPECT_EQ(m.scaleY, 20);
+    const PixelMapping up = MapUserToPixels(-2, 2, 4, -4, 300, 300);
+    EXPECT_EQ(up.scaleX, 75);
+    EXPECT_EQ(up.scaleY, -75);
+}
+
+}  // namespace
+}  // namespace polyknit
