@@ -6,6 +6,9 @@
 #include <QStyleOptionFrame>
 #include <QToolTip>
 #include <cmath>
+#include <cstdint>
+
+#include "preview/line_raster.h"
 
 namespace polyknit::ui {
 
@@ -19,69 +22,6 @@ int ButtonCode(Qt::MouseButtons buttons) {
     if (buttons & Qt::RightButton) code |= 2;
     if (buttons & Qt::MiddleButton) code |= 4;
     return code;
-}
-
-// Clips the segment (x1,y1)-(x2,y2) to [lo, hiX] x [lo, hiY] (Cohen-Sutherland). False when
-// nothing of it lies inside or an end point is not finite. A clipped end is put exactly on
-// the edge it crosses, so even end points far off the picture give a line that ends on it.
-bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double lo, double hiX,
-                 double hiY) {
-    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
-        return false;
-    }
-    enum : unsigned { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
-    const auto code = [&](double x, double y) {
-        return (x < lo ? kLeft : x > hiX ? kRight : 0u) | (y < lo ? kTop : y > hiY ? kBottom : 0u);
-    };
-    unsigned c1 = code(x1, y1);
-    unsigned c2 = code(x2, y2);
-    // Each pass puts one end on an edge; four passes per end at most.
-    for (int pass = 0; pass < 8; ++pass) {
-        if ((c1 | c2) == 0) return true;
-        if (c1 & c2) return false;
-        const bool first = c1 != 0;
-        double& x = first ? x1 : x2;
-        double& y = first ? y1 : y2;
-        const double ox = first ? x2 : x1;
-        const double oy = first ? y2 : y1;
-        const unsigned c = first ? c1 : c2;
-        if (c & (kLeft | kRight)) {
-            const double edge = (c & kLeft) ? lo : hiX;
-            y = y + (oy - y) * ((edge - x) / (ox - x));
-            x = edge;
-        } else {
-            const double edge = (c & kTop) ? lo : hiY;
-            x = x + (ox - x) * ((edge - y) / (oy - y));
-            y = edge;
-        }
-        if (!std::isfinite(x) || !std::isfinite(y)) return false;
-        (first ? c1 : c2) = code(x, y);
-    }
-    return (c1 | c2) == 0;
-}
-
-// A one-pixel line from pixel (x0, y0) to pixel (x1, y1), both ends included, without
-// antialiasing (Bresenham). The lines of a preview are mostly a few pixels long, where the
-// painter's set-up per line costs many times the pixels themselves.
-void PlotLine(QRgb* bits, qsizetype stride, int x0, int y0, int x1, int y1, QRgb rgb) {
-    const int dx = x1 > x0 ? x1 - x0 : x0 - x1;
-    const int dy = y1 > y0 ? y0 - y1 : y1 - y0;  // minus the vertical distance
-    const int stepX = x0 < x1 ? 1 : -1;
-    const int stepY = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-        bits[y0 * stride + x0] = rgb;
-        if (x0 == x1 && y0 == y1) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += stepX;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += stepY;
-        }
-    }
 }
 
 }  // namespace
@@ -138,22 +78,12 @@ void PreviewSurface::Draw(const Segment* segments, std::size_t count, LineColour
     FitImage();
     if (count == 0) return;
     const QRgb rgb = colour == LineColour::Grey ? qRgb(128, 128, 128) : qRgb(0, 0, 0);
-    const double sx = image_.width() / width_;
-    const double sy = image_.height() / height_;
-    // Pixel (i, j) covers [i, i + 1) x [j, j + 1); clipping to just inside the far edges keeps
-    // every plotted pixel on the picture.
-    const double hiX = image_.width() - 1e-3;
-    const double hiY = image_.height() - 1e-3;
-    QRgb* bits = reinterpret_cast<QRgb*>(image_.bits());
-    const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    for (std::size_t i = 0; i < count; ++i) {
-        const Segment& s = segments[i];
-        double x1 = (s.x1 - left_) * sx, y1 = (s.y1 - top_) * sy;
-        double x2 = (s.x2 - left_) * sx, y2 = (s.y2 - top_) * sy;
-        if (!ClipSegment(x1, y1, x2, y2, 0, hiX, hiY)) continue;
-        PlotLine(bits, stride, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
-                 static_cast<int>(y2), rgb);
-    }
+    // The lines of a preview are mostly a few pixels long, where a painter's set-up per line
+    // costs many times the pixels themselves: the core's rasterizer writes the pixels itself.
+    polyknit::DrawSegments(
+        reinterpret_cast<std::uint32_t*>(image_.bits()), image_.width(), image_.height(),
+        image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)), segments, count, rgb,
+        MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height()));
 }
 
 void PreviewSurface::Show() { update(); }

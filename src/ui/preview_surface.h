@@ -18,8 +18,7 @@ class PreviewSurface : public QWidget {
     void SetScale(float left, float top, float width, float height);
     // Fills the picture with the background colour.
     void Clear();
-    // Draws 1-pixel lines, without antialiasing, clipped to the picture, straight into the
-    // image's pixels.
+    // Draws 1-pixel lines, without antialiasing, clipped to the picture.
     void Draw(const Segment* segments, std::size_t count, LineColour colour);
     // Shows the picture drawn so far.
     void Show();
