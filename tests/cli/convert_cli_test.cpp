@@ -194,6 +194,26 @@ TEST(ConvertCli, WritesWhatTheWindowWritesForTheSameChoices) {
               WithoutDateLine(WindowOutput(input, windowDir.File("out.inc"), true, "Knot")));
 }
 
+// Converts kScene with `options` into a fresh folder and checks the exit code and stderr. True,
+// with the written file in `file`, when it was written; a refusal must write nothing.
+bool RunOnScene(const std::vector<std::string>& options, int code, const std::string& err,
+                std::string& file) {
+    TempDir dir;
+    const std::string output = dir.File("out.inc");
+    std::vector<std::string> args = options;
+    args.push_back(dir.Write("scene.inc", kScene));
+    args.push_back(output);
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.code, code) << r.err;
+    EXPECT_EQ(r.err, err);
+    if (code != kExitDone) {
+        EXPECT_FALSE(std::filesystem::exists(output));
+        return false;
+    }
+    file = ReadWholeFile(output);
+    return true;
+}
+
 struct TextureCase {
     const char* description;
     std::vector<std::string> options;
@@ -207,20 +227,8 @@ class TextureOption : public testing::TestWithParam<TextureCase> {};
 
 TEST_P(TextureOption, AssignsAsTheTextureBoxDoes) {
     const TextureCase& c = GetParam();
-    TempDir dir;
-    const std::string input = dir.Write("scene.inc", kScene);
-    const std::string output = dir.File("out.inc");
-    std::vector<std::string> args = c.options;
-    args.push_back(input);
-    args.push_back(output);
-    const Result r = RunCli(args);
-    EXPECT_EQ(r.code, c.code) << r.err;
-    EXPECT_EQ(r.err, c.err);
-    if (c.code != kExitDone) {
-        EXPECT_FALSE(std::filesystem::exists(output));
-        return;
-    }
-    const std::string file = ReadWholeFile(output);
+    std::string file;
+    if (!RunOnScene(c.options, c.code, c.err, file)) return;
     EXPECT_EQ(Block(file, "texture_list{"), c.textureList);
     std::vector<std::string> faces = Block(file, "face_indices{");
     ASSERT_GE(faces.size(), 3u);
@@ -296,20 +304,9 @@ class ExcludeOption : public testing::TestWithParam<ExcludeCase> {};
 
 TEST_P(ExcludeOption, LeavesMeshesOut) {
     const ExcludeCase& c = GetParam();
-    TempDir dir;
-    const std::string input = dir.Write("scene.inc", kScene);
-    const std::string output = dir.File("out.inc");
-    std::vector<std::string> args = c.options;
-    args.push_back(input);
-    args.push_back(output);
-    const Result r = RunCli(args);
-    EXPECT_EQ(r.code, c.code) << r.err;
-    EXPECT_EQ(r.err, c.err);
-    if (c.code != kExitDone) {
-        EXPECT_FALSE(std::filesystem::exists(output));
-        return;
-    }
-    EXPECT_EQ(Block(ReadWholeFile(output), "face_indices{"), c.faces);
+    std::string file;
+    if (!RunOnScene(c.options, c.code, c.err, file)) return;
+    EXPECT_EQ(Block(file, "face_indices{"), c.faces);
 }
 
 INSTANTIATE_TEST_SUITE_P(
