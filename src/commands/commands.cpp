@@ -32,7 +32,8 @@ void ForgetLoadedFile(AppState& state, Controls& controls) {
     state.cornerCount = 0;
     state.meshes.clear();
     state.corners.clear();
-    state.outCorners.clear();
+    state.vertRemap.clear();
+    state.normRemap.clear();
     state.vertList.clear();
     state.normList.clear();
     state.usedCornerCount = 0;

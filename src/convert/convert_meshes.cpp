@@ -1,5 +1,6 @@
 #include "convert/convert_meshes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -88,14 +89,13 @@ std::string OutputStatistics(const AppState& state, const std::optional<std::int
 // Gives each distinct pool id its index in order of first appearance: `remap` holds the index
 // of every id seen so far (kNoId otherwise), `list` the ids in index order. Two corners get
 // the same index exactly when they hold the same id, that is the same canonical text.
-inline std::uint32_t IndexOf(std::uint32_t id, std::vector<std::uint32_t>& remap,
-                             PodVector<std::uint32_t>& list) {
+inline void Index(std::uint32_t id, PodVector<std::uint32_t>& remap,
+                  PodVector<std::uint32_t>& list) {
     std::uint32_t& index = remap[id];
     if (index == VectorPool::kNoId) {
         index = static_cast<std::uint32_t>(list.size());
         list.push_back(id);
     }
-    return index;
 }
 
 }  // namespace
@@ -120,12 +120,10 @@ bool ConvertMeshes(AppState& state, Controls& controls) {
 
     // The index: a remap of pool ids per stream, rebuilt from nothing at every conversion.
     const std::size_t poolSize = state.pool.Size();
-    std::vector<std::uint32_t> vertRemap(poolSize, VectorPool::kNoId);
-    std::vector<std::uint32_t> normRemap(poolSize, VectorPool::kNoId);
+    state.vertRemap.assign(poolSize, VectorPool::kNoId);
+    state.normRemap.assign(poolSize, VectorPool::kNoId);
     state.vertList.clear();
     state.normList.clear();
-    state.outCorners.clear();
-    state.outCorners.resize(static_cast<std::size_t>(used));
 
     const std::int64_t step = used / 100 + 1;
     std::int64_t nextReport = step;
@@ -135,12 +133,14 @@ bool ConvertMeshes(AppState& state, Controls& controls) {
         if (!mesh.included) continue;
         const CornerRow* corner = state.corners.data() + mesh.firstCorner;
         const std::int64_t end = k + 3 * mesh.faceCount;
-        for (; k < end; ++corner) {
-            OutCorner& out = state.outCorners[static_cast<std::size_t>(k)];
-            out.vertex = IndexOf(corner->vertex, vertRemap, state.vertList);
-            out.normal = IndexOf(corner->normal, normRemap, state.normList);
-            out.texture = mesh.textureRow;
-            if (++k == nextReport) {
+        while (k < end) {
+            // Up to the next progress report without a test per corner.
+            const std::int64_t stop = std::min(end, nextReport);
+            for (; k < stop; ++k, ++corner) {
+                Index(corner->vertex, state.vertRemap, state.vertList);
+                Index(corner->normal, state.normRemap, state.normList);
+            }
+            if (k == nextReport) {
                 nextReport += step;
                 const auto done = static_cast<double>(k);
                 const auto total = static_cast<double>(used);

@@ -81,6 +81,18 @@ const TextureRow* UsedTexture(const AppState& state, int row, int lastRow) {
     return texture.listPosition > 0 ? &texture : nullptr;
 }
 
+// Calls `face(corners, textureRow)` for every face of the included meshes, in table order:
+// `corners` points at its three corner rows, `textureRow` is its mesh's texture row.
+template <class Face>
+void ForEachOutputFace(const AppState& state, Face&& face) {
+    for (std::int64_t m = 0; m < state.meshCount; ++m) {
+        const MeshRow& mesh = state.meshes[static_cast<std::size_t>(m)];
+        if (!mesh.included) continue;
+        const CornerRow* c = state.corners.data() + mesh.firstCorner;
+        for (std::int64_t i = 0; i < mesh.faceCount; ++i, c += 3) face(c, mesh.textureRow);
+    }
+}
+
 }  // namespace
 
 bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
@@ -146,48 +158,49 @@ bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
     }
 
     // Face lines: "    <a, b, c>" with ", POSITION" for a textured face; "," on all but the last.
-    const OutCorner* corners = state.outCorners.data();
+    // The output faces are the faces of the included meshes in table order, their corners
+    // mapped through the conversion's remaps as they are written.
     char line[128];
     writer.WriteLine("  face_indices{");
     WriteCountLine(writer, faces);
-    for (std::int64_t f = 0; f < faces; ++f) {
+    std::int64_t f = 0;
+    ForEachOutputFace(state, [&](const CornerRow* c, int textureRow) {
         progress.Step();
-        const OutCorner* c = corners + 3 * f;
         char* o = line;
         o = std::copy_n("    <", 5, o);
-        o = PutNumber(o, c[0].vertex);
+        o = PutNumber(o, state.vertRemap[c[0].vertex]);
         o = std::copy_n(", ", 2, o);
-        o = PutNumber(o, c[1].vertex);
+        o = PutNumber(o, state.vertRemap[c[1].vertex]);
         o = std::copy_n(", ", 2, o);
-        o = PutNumber(o, c[2].vertex);
+        o = PutNumber(o, state.vertRemap[c[2].vertex]);
         *o++ = '>';
-        if (const TextureRow* texture = UsedTexture(state, c[0].texture, lastRow)) {
+        if (const TextureRow* texture = UsedTexture(state, textureRow, lastRow)) {
             o = std::copy_n(", ", 2, o);
             o = PutNumber(o, texture->listPosition - 1);
         }
-        if (f + 1 < faces) *o++ = ',';
+        if (++f < faces) *o++ = ',';
         o = std::copy_n("\r\n", 2, o);
         writer.Write({line, static_cast<std::size_t>(o - line)});
-    }
+    });
     writer.WriteLine("  }");
 
     writer.WriteLine("  normal_indices{");
     WriteCountLine(writer, faces);
-    for (std::int64_t f = 0; f < faces; ++f) {
+    f = 0;
+    ForEachOutputFace(state, [&](const CornerRow* c, int) {
         progress.Step();
-        const OutCorner* c = corners + 3 * f;
         char* o = line;
         o = std::copy_n("    <", 5, o);
-        o = PutNumber(o, c[0].normal);
+        o = PutNumber(o, state.normRemap[c[0].normal]);
         o = std::copy_n(", ", 2, o);
-        o = PutNumber(o, c[1].normal);
+        o = PutNumber(o, state.normRemap[c[1].normal]);
         o = std::copy_n(", ", 2, o);
-        o = PutNumber(o, c[2].normal);
+        o = PutNumber(o, state.normRemap[c[2].normal]);
         *o++ = '>';
-        if (f + 1 < faces) *o++ = ',';
+        if (++f < faces) *o++ = ',';
         o = std::copy_n("\r\n", 2, o);
         writer.Write({line, static_cast<std::size_t>(o - line)});
-    }
+    });
     writer.WriteLine("  }");
 
     writer.WriteLine("}");

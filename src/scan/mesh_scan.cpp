@@ -101,12 +101,23 @@ void ComputeDerivedValues(AppState& s) {
 std::string InputSummary(const AppState& state, std::int64_t fileSize) {
     const double corners = static_cast<double>(state.cornerCount);
     return "INPUT FILE\r"
-           "File name:  " + state.inFile.Name() + "\r"
-           "File size:  " + FormatValue(static_cast<double>(fileSize), "#,0 bytes") + "\r"
-           "# meshes:   " + PlainNumber(state.meshCount) + "\r"
-           "# faces:    " + FormatValue(corners / 3, "#,0") + "\r"
-           "# vertices: " + FormatValue(corners, "#,0") + "\r"
-           "# normals:  " + FormatValue(corners, "#,0");
+           "File name:  " +
+           state.inFile.Name() +
+           "\r"
+           "File size:  " +
+           FormatValue(static_cast<double>(fileSize), "#,0 bytes") +
+           "\r"
+           "# meshes:   " +
+           PlainNumber(state.meshCount) +
+           "\r"
+           "# faces:    " +
+           FormatValue(corners / 3, "#,0") +
+           "\r"
+           "# vertices: " +
+           FormatValue(corners, "#,0") +
+           "\r"
+           "# normals:  " +
+           FormatValue(corners, "#,0");
 }
 
 bool MeshScan(AppState& state, Controls& controls, std::string* error) {
@@ -121,7 +132,8 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
     state.viewSize = 0;
     state.vertMinSum = state.vertMaxSum = state.vertSpan = 0;
     state.normMinSum = state.normMaxSum = state.normSpan = 0;
-    state.outCorners.release();
+    state.vertRemap.release();
+    state.normRemap.release();
     state.vertList.release();
     state.normList.release();
     state.vertTop = state.normTop = -1;
@@ -144,7 +156,8 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
         if (n % every != 0) return;
         const double fraction = static_cast<double>(n) / static_cast<double>(lineCount);
         controls.SetProgress(static_cast<float>(fraction * 100));
-        controls.SetMessage("Scanning " + name + " for meshes. (" + FormatValue(fraction, "0%") + ")");
+        controls.SetMessage("Scanning " + name + " for meshes. (" + FormatValue(fraction, "0%") +
+                            ")");
     };
 
     LineCursor cursor{stream, stream.ReadLine()};
@@ -188,7 +201,8 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
                 bool complete = true;
                 const auto readVector = [&](VectorKind kind, std::uint32_t& id) {
                     if (quick.Read(cursor.line, pos, end, kind, initialise, state, id)) return true;
-                    if (!ReadVector(cursor, pos, end, kind, initialise, state, vectorText)) return false;
+                    if (!ReadVector(cursor, pos, end, kind, initialise, state, vectorText))
+                        return false;
                     id = state.pool.Intern(vectorText);
                     return true;
                 };
@@ -218,8 +232,8 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
         }
 
         const int row = static_cast<int>(state.meshCount);
-        state.meshes.push_back(
-            MeshRow{"Mesh" + FormatValue(static_cast<double>(row), "000"), faces, 0, true, firstCorner});
+        state.meshes.push_back(MeshRow{"Mesh" + FormatValue(static_cast<double>(row), "000"), faces,
+                                       0, true, firstCorner});
         controls.AddMeshEntry(state.meshes.back().name + " (" + PlainNumber(faces) + " faces)");
         ++state.meshCount;
         state.cornerCount = static_cast<std::int64_t>(state.corners.size());

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "scan/format.h"
 
@@ -9,7 +12,7 @@ namespace polyknit {
 
 namespace {
 
-constexpr std::size_t kRecentSize = 1 << 14;
+constexpr std::size_t kRecentSize = 1 << 12;
 
 // Characters a vector may hold for the fast path; anything else goes the general way.
 constexpr bool IsQuickChar(char c) {
@@ -18,6 +21,126 @@ constexpr bool IsQuickChar(char c) {
 }
 
 constexpr bool IsTab(char c) { return c == ' ' || c == '\t'; }
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::uint64_t Load64(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Position of the first `c` in s[from, n), or n. Vectors are short: a few 16-byte steps.
+std::size_t FindByte(const char* s, std::size_t from, std::size_t n, char c) {
+    std::size_t i = from;
+#ifdef __SSE2__
+    const __m128i needle = _mm_set1_epi8(c);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)));
+        if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+#endif
+    while (i < n && s[i] != c) ++i;
+    return i;
+}
+
+// Equality of two byte runs of length n, a word at a time.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+    if (n < 8) return std::memcmp(a, b, n) == 0;
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (Load64(a + i) != Load64(b + i)) return false;
+    return Load64(a + n - 8) == Load64(b + n - 8);
+}
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// The plain decimal token that starts at s[i] ([+-]digits[.digits], at least one digit), read
+// in one pass: writes its canonical number text at `out` and gives its length, sets `value`
+// and leaves `i` just after the token. Gives 0 when the token is of another kind or when its
+// digits are not exactly the shortest form of the double (more than 15 significant digits or
+// more than 8 decimals once trailing zeros are dropped): the general formatting then decides.
+// Within those limits the value is digits / 10^decimals, one exact division, which is the
+// correctly rounded double that from_chars gives.
+std::size_t ReadPlainNumber(const char* s, std::size_t& i, std::size_t limit, char* out,
+                            double& value) {
+    std::size_t p = i;
+    bool negative = false;
+    if (p < limit && (s[p] == '-' || s[p] == '+')) {
+        negative = s[p] == '-';
+        ++p;
+    }
+    const std::size_t intBegin = p;
+    std::uint64_t mantissa = 0;
+    while (p < limit && IsDigit(s[p])) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(s[p] - '0');
+        ++p;
+    }
+    const std::size_t intEnd = p;
+    std::size_t fracBegin = p, fracEnd = p;  // fracEnd: after the last non-zero decimal
+    std::uint64_t trimmed = mantissa;        // the mantissa up to fracEnd
+    if (p < limit && s[p] == '.') {
+        fracBegin = fracEnd = ++p;
+        while (p < limit && IsDigit(s[p])) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(s[p] - '0');
+            ++p;
+            if (s[p - 1] != '0') {
+                fracEnd = p;
+                trimmed = mantissa;
+            }
+        }
+    }
+    const std::size_t tokenEnd = p;
+    if (intEnd == intBegin && tokenEnd == fracBegin) return 0;  // no digit
+    const std::size_t decimals = fracEnd - fracBegin;
+    if (decimals > 8) return 0;
+    std::size_t a = intBegin;
+    while (a < intEnd && s[a] == '0') ++a;  // integer digits without leading zeros
+    char* o = out;
+    if (a < intEnd) {  // |v| >= 1: fixed notation
+        if (intEnd - a + decimals > 15) return 0;
+        value = static_cast<double>(trimmed) / kPowersOfTen[decimals];
+        if (negative) {
+            value = -value;
+            *o++ = '-';
+        }
+        std::memcpy(o, s + a, intEnd - a);
+        o += intEnd - a;
+        *o++ = '.';
+        if (decimals > 0) {
+            std::memcpy(o, s + fracBegin, decimals);
+            o += decimals;
+        } else {
+            *o++ = '0';
+        }
+        i = tokenEnd;
+        return static_cast<std::size_t>(o - out);
+    }
+    value = static_cast<double>(trimmed) / kPowersOfTen[decimals];
+    if (negative) value = -value;
+    i = tokenEnd;
+    if (decimals == 0) {  // zero, also when written -0
+        std::memcpy(o, "0.0", 3);
+        return 3;
+    }
+    // 0 < |v| < 1: scientific notation; at most 8 significant digits, so nothing to round.
+    std::size_t k = fracBegin;
+    while (s[k] == '0') ++k;
+    if (negative) *o++ = '-';
+    *o++ = s[k];
+    *o++ = '.';
+    if (fracEnd - k > 1) {
+        std::memcpy(o, s + k + 1, fracEnd - k - 1);
+        o += fracEnd - k - 1;
+    } else {
+        *o++ = '0';
+    }
+    *o++ = 'e';
+    *o++ = '-';
+    *o++ = '0';
+    *o++ = static_cast<char>('0' + (k - fracBegin + 1));
+    return static_cast<std::size_t>(o - out);
+}
 
 // The canonical number text of `token` written straight from its digits, when the token is a
 // plain decimal ([+-]digits[.digits], at least one digit) of at most 15 significant digits and
@@ -49,7 +172,8 @@ std::size_t WriteDirect(std::string_view token, char* out, double& value) {
     if (f - fracBegin > 8) return 0;
 
     const char* numberStart = token.data() + (token[0] == '+' ? 1 : 0);
-    if (std::from_chars(numberStart, token.data() + token.size(), value).ec != std::errc()) return 0;
+    if (std::from_chars(numberStart, token.data() + token.size(), value).ec != std::errc())
+        return 0;
 
     char* o = out;
     if (a < intEnd) {  // |v| >= 1: fixed notation
@@ -90,66 +214,70 @@ std::size_t WriteDirect(std::string_view token, char* out, double& value) {
     return static_cast<std::size_t>(o - out);
 }
 
+// A hash of a raw vector text and its kind, a word at a time (the last word overlapping).
 std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ (n * 0x100000001b3ull) ^ static_cast<std::uint64_t>(kind);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
+    std::uint64_t h = ((n << 1) | static_cast<std::uint64_t>(kind)) * 0x9e3779b97f4a7c15ull;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) h = (h ^ Load64(p + i)) * 0xff51afd7ed558ccdull;
+        h = (h ^ Load64(p + n - 8)) * 0xc4ceb9fe1a85ec53ull;
+    } else {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
     }
-    std::uint64_t w = 0;
-    std::memcpy(&w, p + i, n - i);
-    h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 29);
+    return h ^ (h >> 32);
 }
 
-}  // namespace
-
-QuickVectorReader::QuickVectorReader() : recent_(kRecentSize) {}
-
-bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_t& end,
-                             VectorKind kind, bool initialise, AppState& state,
-                             std::uint32_t& id) {
-    if (end >= line.size()) return false;
-    const char* s = line.data();
-    const std::size_t n = line.size();
-    const void* ltHit = std::memchr(s + end, '<', n - end);
-    if (!ltHit) return false;
-    const std::size_t lt = static_cast<std::size_t>(static_cast<const char*>(ltHit) - s);
-    const void* gtHit = std::memchr(s + lt, '>', n - lt);
-    if (!gtHit) return false;
-    const std::size_t gt = static_cast<std::size_t>(static_cast<const char*>(gtHit) - s);
-
-    // A raw text read a moment ago as the same kind gives the same vector, the same positions,
-    // and its numbers are already within the bounds.
-    const std::size_t rawLength = gt + 1 - lt;
-    Recent* slot = nullptr;
-    if (rawLength <= sizeof(Recent::raw)) {
-        slot = &recent_[HashRaw(s + lt, rawLength, kind) & (kRecentSize - 1)];
-        if (!initialise && slot->kind == static_cast<std::uint8_t>(kind) &&
-            slot->length == rawLength && std::memcmp(slot->raw, s + lt, rawLength) == 0) {
-            id = slot->id;
-            pos = lt + slot->mark;
-            end = lt + slot->end;
-            return true;
+// The vector s[lt .. gt] ("<" to ">") in the strict form: each component a plain number of
+// ReadPlainNumber, blanks around it, a "," right after the x and y tokens and their blanks.
+// Writes the canonical vector text at `out` and gives its length (0 when the vector is not of
+// that form), the exact values, the z mark and where the z token ends.
+std::size_t ReadPlainVector(const char* s, std::size_t lt, std::size_t gt, char* out, Vec3& values,
+                            std::size_t& mark, std::size_t& zEnd) {
+    char* o = out;
+    *o++ = '<';
+    std::size_t i = lt + 1;
+    double v[3];
+    for (int c = 0; c < 3; ++c) {
+        if (c > 0) {
+            mark = i++;  // s[i] is the ","
+            *o++ = ',';
+            *o++ = ' ';
+        }
+        while (i < gt && IsTab(s[i])) ++i;
+        const std::size_t written = ReadPlainNumber(s, i, gt, o, v[c]);
+        if (written == 0) return 0;
+        o += written;
+        if (c == 2) {
+            zEnd = i;
+            while (i < gt && IsTab(s[i])) ++i;
+            if (i != gt) return 0;
+        } else {
+            while (i < gt && IsTab(s[i])) ++i;
+            if (i == gt || s[i] != ',') return 0;
         }
     }
+    *o++ = '>';
+    values = {v[0], v[1], v[2]};
+    return static_cast<std::size_t>(o - out);
+}
 
+// The vector s[lt .. gt] made only of quick characters, its tokens found as ReadVector finds
+// them: x after "<" up to "," or a blank; y after the first "," at or after x's end, up to ","
+// or a blank; z after the first "," at or after y's end, up to ">" or a blank. Writes the
+// canonical text as ReadPlainVector does; the values are those of the canonical texts only
+// where the digits were written straight, so the pool reads them back from the text.
+std::size_t ReadQuickVector(const char* s, std::size_t lt, std::size_t gt, char* out, Vec3& values,
+                            std::size_t& mark, std::size_t& zEnd) {
     for (std::size_t i = lt + 1; i < gt; ++i)
-        if (!IsQuickChar(s[i])) return false;
-
-    // The three tokens, found as ReadVector finds them: x after "<" up to "," or a blank; y
-    // after the first "," at or after x's end, up to "," or a blank; z after the first ","
-    // at or after y's end, up to ">" or a blank.
+        if (!IsQuickChar(s[i])) return 0;
     std::size_t tokenBegin[3], tokenEnd[3];
-    std::size_t mark = lt;
+    mark = lt;
     for (int c = 0; c < 3; ++c) {
         if (c > 0) {
             std::size_t m = tokenEnd[c - 1];
             while (m < gt && s[m] != ',') ++m;
-            if (m == gt) return false;  // the mark lies beyond this vector
+            if (m == gt) return 0;  // the mark lies beyond this vector
             mark = m;
         }
         std::size_t i = mark + 1;
@@ -157,46 +285,87 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
         tokenBegin[c] = i;
         const char delimiter = c == 2 ? '>' : ',';
         while (i < gt && s[i] != delimiter && !IsTab(s[i])) ++i;
-        if (i == tokenBegin[c]) return false;  // empty token: the general reader reads on
+        if (i == tokenBegin[c]) return 0;  // empty token: the general reader reads on
         tokenEnd[c] = i;
     }
-    const std::size_t zEnd = tokenEnd[2];
-
-    Vec3& min = kind == VectorKind::Vertex ? state.vertMin : state.normMin;
-    Vec3& max = kind == VectorKind::Vertex ? state.vertMax : state.normMax;
-    char text[3 * kMaxCanonicalNumber + 8];
-    char* o = text;
+    zEnd = tokenEnd[2];
+    char* o = out;
     *o++ = '<';
-    Vec3 values;
-    bool valuesExact = true;
+    double v[3];
     for (int c = 0; c < 3; ++c) {
         const std::string_view token(s + tokenBegin[c], tokenEnd[c] - tokenBegin[c]);
         if (c > 0) {
             *o++ = ',';
             *o++ = ' ';
         }
-        double v = 0;
-        std::size_t written = WriteDirect(token, o, v);
+        std::size_t written = WriteDirect(token, o, v[c]);
         if (written == 0) {
-            v = LeadingNumber(token);
-            written = WriteCanonicalNumber(v, o);
-            valuesExact = false;
+            v[c] = LeadingNumber(token);
+            written = WriteCanonicalNumber(v[c], o);
         }
         o += written;
-        double& mn = c == 0 ? min.x : c == 1 ? min.y : min.z;
-        double& mx = c == 0 ? max.x : c == 1 ? max.y : max.z;
-        double& out = c == 0 ? values.x : c == 1 ? values.y : values.z;
-        out = v;
-        if (initialise) {
-            mn = mx = v;
-        } else {
-            if (v > mx) mx = v;
-            if (v < mn) mn = v;
-        }
     }
     *o++ = '>';
-    id = state.pool.Intern(std::string_view(text, static_cast<std::size_t>(o - text)),
-                           valuesExact ? &values : nullptr);
+    values = {v[0], v[1], v[2]};
+    return static_cast<std::size_t>(o - out);
+}
+
+}  // namespace
+
+QuickVectorReader::QuickVectorReader() : recent_(kRecentSize) {}
+
+bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_t& end,
+                             VectorKind kind, bool initialise, AppState& state, std::uint32_t& id) {
+    const char* s = line.data();
+    const std::size_t n = line.size();
+    if (end >= n) return false;
+    // The "<" normally stands a character or two on: look there before searching.
+    std::size_t lt = end;
+    while (lt < n && lt < end + 4 && s[lt] != '<') ++lt;
+    if (lt < n && s[lt] != '<') lt = FindByte(s, lt, n, '<');
+    if (lt >= n) return false;
+    const std::size_t gt = FindByte(s, lt + 1, n, '>');
+    if (gt >= n) return false;
+
+    // A raw text read a moment ago as the same kind gives the same vector, the same positions,
+    // and its numbers are already within the bounds.
+    const std::size_t rawLength = gt + 1 - lt;
+    Recent* slot = nullptr;
+    if (rawLength <= sizeof(Recent::raw)) {
+        slot = &recent_[HashRaw(s + lt, rawLength, kind) & (kRecentSize - 1)];
+        if (!initialise && slot->length == rawLength &&
+            slot->kind == static_cast<std::uint8_t>(kind) &&
+            SameBytes(slot->raw, s + lt, rawLength)) {
+            id = slot->id;
+            pos = lt + slot->mark;
+            end = lt + slot->end;
+            return true;
+        }
+    }
+
+    char text[3 * kMaxCanonicalNumber + 8];
+    Vec3 values;
+    std::size_t mark = lt, zEnd = lt;
+    std::size_t length = ReadPlainVector(s, lt, gt, text, values, mark, zEnd);
+    const bool valuesExact = length > 0;
+    if (length == 0) {
+        length = ReadQuickVector(s, lt, gt, text, values, mark, zEnd);
+        if (length == 0) return false;
+    }
+
+    Vec3& min = kind == VectorKind::Vertex ? state.vertMin : state.normMin;
+    Vec3& max = kind == VectorKind::Vertex ? state.vertMax : state.normMax;
+    if (initialise) {
+        min = max = values;
+    } else {
+        min.x = values.x < min.x ? values.x : min.x;
+        min.y = values.y < min.y ? values.y : min.y;
+        min.z = values.z < min.z ? values.z : min.z;
+        max.x = values.x > max.x ? values.x : max.x;
+        max.y = values.y > max.y ? values.y : max.y;
+        max.z = values.z > max.z ? values.z : max.z;
+    }
+    id = state.pool.Intern(std::string_view(text, length), valuesExact ? &values : nullptr);
     if (slot) {
         slot->id = id;
         slot->kind = static_cast<std::uint8_t>(kind);

@@ -29,13 +29,6 @@ struct CornerRow {
     std::uint32_t normal = 0;  // pool id of the corner's canonical normal text
 };
 
-// One row per corner of an included mesh, in corner order; rows 3f .. 3f+2 are output face f.
-struct OutCorner {
-    std::uint32_t vertex = 0;  // index into vertList
-    std::uint32_t normal = 0;  // index into normList
-    int texture = 0;           // textures row of the corner's mesh (0 = none)
-};
-
 // One row of the texture table; row r is entry r of the texture box.
 struct TextureRow {
     std::string name;          // empty in row 0, "(no texture)"
@@ -75,8 +68,12 @@ struct AppState {
     double vertMinSum = 0, vertMaxSum = 0, vertSpan = 0;
     double normMinSum = 0, normMaxSum = 0, normSpan = 0;
 
-    // Conversion index
-    PodVector<OutCorner> outCorners;
+    // Conversion index. The included corners, mesh by mesh in corner order, are the output
+    // corners (three per output face): a corner's vertex index is vertRemap[its vertex id], its
+    // normal index normRemap[its normal id], its texture row that of its mesh. The writer maps
+    // the corners as it writes them, so no table of output corners is held.
+    PodVector<std::uint32_t> vertRemap;  // pool id -> index into vertList; kNoId: not included
+    PodVector<std::uint32_t> normRemap;  // pool id -> index into normList; kNoId: not included
     PodVector<std::uint32_t> vertList;  // pool ids of the distinct vertex texts, first appearance order
     PodVector<std::uint32_t> normList;  // the same for normal texts
     std::int64_t vertTop = -1;

@@ -22,7 +22,7 @@ struct Vec3 {
 };
 
 class VectorPool {
-public:
+  public:
     VectorPool() { offsets_.push_back(0); }
 
     static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
@@ -47,14 +47,13 @@ public:
     // Bytes held, for the benchmark's memory figures.
     std::size_t MemoryBytes() const;
 
-private:
+  private:
     void Grow();
 
-    PodVector<char> arena_;               // the texts, back to back
-    PodVector<std::uint64_t> offsets_;    // text i is arena_[offsets_[i], offsets_[i+1])
-    PodVector<Vec3> values_;              // numbers of text i
-    PodVector<std::uint32_t> slots_;      // open-addressing table of ids, kNoId = empty
-    PodVector<std::uint32_t> slotHashes_;  // upper hash bits of the id in each slot
+    PodVector<char> arena_;             // the texts, back to back
+    PodVector<std::uint64_t> offsets_;  // text i is arena_[offsets_[i], offsets_[i+1])
+    PodVector<Vec3> values_;            // numbers of text i
+    PodVector<std::uint64_t> slots_;    // open-addressing table: hash bits above the id
 };
 
 }  // namespace polyknit

@@ -25,9 +25,29 @@ const std::string kC = "<0.0, 1.0, 0.0>";
 const std::string kD = "<1.0, 1.0, 0.0>";
 const std::string kUp = "<0.0, 0.0, 1.0>";
 
-std::vector<std::uint32_t> Column(const AppState& state, std::uint32_t OutCorner::*field) {
+// One corner as the conversion numbered it: the facts the face and normal index lines hold.
+struct OutputCorner {
+    std::uint32_t vertex;  // index into vertList
+    std::uint32_t normal;  // index into normList
+    int texture;           // textures row of its mesh
+};
+
+// The corners of the included meshes in output order, mapped through the conversion's remaps.
+std::vector<OutputCorner> OutputCorners(const AppState& state) {
+    std::vector<OutputCorner> out;
+    for (const MeshRow& mesh : state.meshes) {
+        if (!mesh.included) continue;
+        for (std::int64_t r = mesh.firstCorner; r < mesh.firstCorner + 3 * mesh.faceCount; ++r) {
+            const CornerRow& c = state.corners[static_cast<std::size_t>(r)];
+            out.push_back({state.vertRemap[c.vertex], state.normRemap[c.normal], mesh.textureRow});
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> Column(const AppState& state, std::uint32_t OutputCorner::*field) {
     std::vector<std::uint32_t> values;
-    for (const OutCorner& c : state.outCorners) values.push_back(c.*field);
+    for (const OutputCorner& c : OutputCorners(state)) values.push_back(c.*field);
     return values;
 }
 
@@ -42,8 +62,10 @@ TEST(ConvertMeshes, SharesRepeatedVerticesAndShowsTheStatistics) {
     f.AddMesh({{kA, kUp}, {kB, kUp}, {kC, kUp}, {kB, kUp}, {kD, kUp}, {kC, kUp}});
     ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
 
-    EXPECT_EQ(Column(f.state, &OutCorner::vertex), (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 2}));
-    EXPECT_EQ(Column(f.state, &OutCorner::normal), (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Column(f.state, &OutputCorner::vertex),
+              (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 2}));
+    EXPECT_EQ(Column(f.state, &OutputCorner::normal),
+              (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Texts(f.state, f.state.vertList), (std::vector<std::string>{kA, kB, kC, kD}));
     EXPECT_EQ(f.state.vertTop, 3);
     EXPECT_EQ(f.state.normTop, 0);
@@ -68,8 +90,8 @@ TEST(ConvertMeshes, VerticesAndNormalsAreNumberedApart) {
     ConvertFixture f;
     f.AddMesh({{kB, kUp}, {kUp, kB}, {kC, kB}});
     ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
-    EXPECT_EQ(Column(f.state, &OutCorner::vertex), (std::vector<std::uint32_t>{0, 1, 2}));
-    EXPECT_EQ(Column(f.state, &OutCorner::normal), (std::vector<std::uint32_t>{0, 1, 1}));
+    EXPECT_EQ(Column(f.state, &OutputCorner::vertex), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(Column(f.state, &OutputCorner::normal), (std::vector<std::uint32_t>{0, 1, 1}));
     EXPECT_EQ(Texts(f.state, f.state.normList), (std::vector<std::string>{kUp, kB}));
 }
 
@@ -80,11 +102,13 @@ TEST(ConvertMeshes, ExcludedMeshesLeaveNoGapAndReconversionStartsAfresh) {
     const int middle = f.AddMesh({{kD, kUp}, {"<5.0, 5.0, 5.0>", kB}, {kA, kUp}}, 1, false);
     f.AddMesh({{kC, kB}, {kD, kUp}, {"<9.0, 9.0, 9.0>", kUp}}, 1);
     ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
-    EXPECT_EQ(f.state.outCorners.size(), 6u);
-    EXPECT_EQ(Column(f.state, &OutCorner::vertex), (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 4}));
-    EXPECT_EQ(Column(f.state, &OutCorner::normal), (std::vector<std::uint32_t>{0, 0, 0, 1, 0, 0}));
-    EXPECT_EQ(f.state.outCorners[3].texture, 1);
-    EXPECT_EQ(f.state.outCorners[0].texture, 0);
+    EXPECT_EQ(OutputCorners(f.state).size(), 6u);
+    EXPECT_EQ(Column(f.state, &OutputCorner::vertex),
+              (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 4}));
+    EXPECT_EQ(Column(f.state, &OutputCorner::normal),
+              (std::vector<std::uint32_t>{0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(OutputCorners(f.state)[3].texture, 1);
+    EXPECT_EQ(OutputCorners(f.state)[0].texture, 0);
     EXPECT_EQ(Texts(f.state, f.state.vertList),
               (std::vector<std::string>{kA, kB, kC, kD, "<9.0, 9.0, 9.0>"}));
 
@@ -92,8 +116,10 @@ TEST(ConvertMeshes, ExcludedMeshesLeaveNoGapAndReconversionStartsAfresh) {
     f.state.meshes[0].included = false;
     f.state.meshes[static_cast<std::size_t>(middle)].included = true;
     ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
-    EXPECT_EQ(Column(f.state, &OutCorner::vertex), (std::vector<std::uint32_t>{0, 1, 2, 3, 0, 4}));
-    EXPECT_EQ(Column(f.state, &OutCorner::normal), (std::vector<std::uint32_t>{0, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(Column(f.state, &OutputCorner::vertex),
+              (std::vector<std::uint32_t>{0, 1, 2, 3, 0, 4}));
+    EXPECT_EQ(Column(f.state, &OutputCorner::normal),
+              (std::vector<std::uint32_t>{0, 1, 0, 1, 0, 0}));
     EXPECT_EQ(Texts(f.state, f.state.vertList),
               (std::vector<std::string>{kD, "<5.0, 5.0, 5.0>", kA, kC, "<9.0, 9.0, 9.0>"}));
     EXPECT_EQ(f.state.vertTop, 4);
