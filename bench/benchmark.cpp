@@ -111,6 +111,7 @@ int RunPhases(const std::string& scene, const std::string& output) {
     double totalBest = 1e300;
     std::int64_t lineEnds = 0;
     std::int64_t faces = 0, vertices = 0, normals = 0;
+    double poolMb = 0, cornersMb = 0, indexMb = 0;
     for (int run = 0; run < kRuns; ++run) {
         floorBest = std::min(floorBest, FloorPass(scene, lineEnds));
 
@@ -139,12 +140,19 @@ int RunPhases(const std::string& scene, const std::string& output) {
         writeBest = std::min(writeBest, write);
         totalBest = std::min(totalBest, scan + convert + write);
         faces = state.cornerCount / 3;
+        poolMb = static_cast<double>(state.pool.MemoryBytes()) / 1e6;
+        cornersMb = static_cast<double>(state.corners.capacity() * sizeof(polyknit::CornerRow)) / 1e6;
+        indexMb = static_cast<double>((state.vertRemap.capacity() + state.normRemap.capacity() +
+                                       state.vertList.capacity() + state.normList.capacity()) *
+                                      sizeof(std::uint32_t)) /
+                  1e6;
         vertices = state.vertTop + 1;
         normals = state.normTop + 1;
     }
     std::printf("line_ends %lld\nfaces %lld\ndistinct_vertices %lld\ndistinct_normals %lld\n",
                 static_cast<long long>(lineEnds), static_cast<long long>(faces),
                 static_cast<long long>(vertices), static_cast<long long>(normals));
+    std::printf("pool_mb %.3f\ncorners_mb %.3f\nindex_mb %.3f\n", poolMb, cornersMb, indexMb);
     std::printf("floor %.6f\nscan %.6f\nconvert %.6f\nwrite %.6f\ntotal %.6f\n", floorBest,
                 scanBest, convertBest, writeBest, totalBest);
     return 0;

@@ -65,10 +65,11 @@ void WriteVectorBlock(TextWriter& writer, WriteProgress& progress, const VectorP
     writer.WriteLine(opening);
     WriteCountLine(writer, static_cast<std::int64_t>(list.size()));
     const std::size_t last = list.size() - 1;
+    char text[VectorPool::kMaxText];
     for (std::size_t i = 0; i < list.size(); ++i) {
         progress.Step();
         writer.Write("    ");
-        writer.Write(pool.Text(list[i]));
+        writer.Write(pool.TextInto(list[i], text));
         writer.Write(i == last ? std::string_view("\r\n") : std::string_view(",\r\n"));
     }
     writer.WriteLine("  }");

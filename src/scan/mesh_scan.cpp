@@ -197,24 +197,23 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
                 pos += 2;
                 if (!PassBlockComment(cursor, pos)) passed = PassEnd::File;
             } else if (token == "smooth_triangle") {
-                CornerRow rows[3];
-                bool complete = true;
-                const auto readVector = [&](VectorKind kind, std::uint32_t& id) {
-                    if (quick.Read(cursor.line, pos, end, kind, initialise, state, id)) return true;
-                    if (!ReadVector(cursor, pos, end, kind, initialise, state, vectorText))
-                        return false;
-                    id = state.pool.Intern(vectorText);
-                    return true;
-                };
-                for (int k = 0; k < 3 && complete; ++k) {
-                    complete = readVector(VectorKind::Vertex, rows[k].vertex) &&
-                               readVector(VectorKind::Normal, rows[k].normal);
-                    if (complete) initialise = false;
+                // The six vectors: those on this line in the plain form together, the rest
+                // (a vector split over lines, an unusual number) one by one.
+                std::uint32_t ids[6];
+                int read = quick.ReadTriangle(cursor.line, pos, end, initialise, state, ids);
+                for (; read < 6; ++read) {
+                    const VectorKind kind = read % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
+                    const bool first = initialise && read < 2;
+                    if (quick.Read(cursor.line, pos, end, kind, first, state, ids[read])) continue;
+                    if (!ReadVector(cursor, pos, end, kind, first, state, vectorText)) break;
+                    ids[read] = state.pool.Intern(vectorText);
                 }
-                if (!complete) {  // the file ended inside the triangle: it is dropped
+                if (read >= 2) initialise = false;
+                if (read < 6) {  // the file ended inside the triangle: it is dropped
                     fileEnded = true;
                     break;
                 }
+                const CornerRow rows[3] = {{ids[0], ids[1]}, {ids[2], ids[3]}, {ids[4], ids[5]}};
                 state.corners.append(rows, 3);
                 ++faces;
                 pos = end;

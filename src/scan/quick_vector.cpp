@@ -56,14 +56,14 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
 // The plain decimal token that starts at s[i] ([+-]digits[.digits], at least one digit), read
-// in one pass: writes its canonical number text at `out` and gives its length, sets `value`
-// and leaves `i` just after the token. Gives 0 when the token is of another kind or when its
-// digits are not exactly the shortest form of the double (more than 15 significant digits or
-// more than 8 decimals once trailing zeros are dropped): the general formatting then decides.
-// Within those limits the value is digits / 10^decimals, one exact division, which is the
-// correctly rounded double that from_chars gives.
-std::size_t ReadPlainNumber(const char* s, std::size_t& i, std::size_t limit, char* out,
-                            double& value) {
+// in one pass: sets its value and its count of decimals without trailing zeros, and leaves `i`
+// just after the token. False when the token is of another kind or when its digits are not
+// exactly the shortest form of the double (more than 15 significant digits or more than 8
+// decimals once trailing zeros are dropped): the general formatting then decides. Within those
+// limits the value is digits / 10^decimals, one exact division, which is the correctly rounded
+// double that from_chars gives, and the canonical text is those digits as they stand.
+bool ReadPlainDecimal(const char* s, std::size_t& i, std::size_t limit, double& value,
+                      unsigned& decimals) {
     std::size_t p = i;
     bool negative = false;
     if (p < limit && (s[p] == '-' || s[p] == '+')) {
@@ -72,7 +72,9 @@ std::size_t ReadPlainNumber(const char* s, std::size_t& i, std::size_t limit, ch
     }
     const std::size_t intBegin = p;
     std::uint64_t mantissa = 0;
+    std::size_t significantStart = limit;  // the first digit that is not a leading zero
     while (p < limit && IsDigit(s[p])) {
+        if (significantStart == limit && s[p] != '0') significantStart = p;
         mantissa = mantissa * 10 + static_cast<unsigned>(s[p] - '0');
         ++p;
     }
@@ -90,56 +92,14 @@ std::size_t ReadPlainNumber(const char* s, std::size_t& i, std::size_t limit, ch
             }
         }
     }
-    const std::size_t tokenEnd = p;
-    if (intEnd == intBegin && tokenEnd == fracBegin) return 0;  // no digit
-    const std::size_t decimals = fracEnd - fracBegin;
-    if (decimals > 8) return 0;
-    std::size_t a = intBegin;
-    while (a < intEnd && s[a] == '0') ++a;  // integer digits without leading zeros
-    char* o = out;
-    if (a < intEnd) {  // |v| >= 1: fixed notation
-        if (intEnd - a + decimals > 15) return 0;
-        value = static_cast<double>(trimmed) / kPowersOfTen[decimals];
-        if (negative) {
-            value = -value;
-            *o++ = '-';
-        }
-        std::memcpy(o, s + a, intEnd - a);
-        o += intEnd - a;
-        *o++ = '.';
-        if (decimals > 0) {
-            std::memcpy(o, s + fracBegin, decimals);
-            o += decimals;
-        } else {
-            *o++ = '0';
-        }
-        i = tokenEnd;
-        return static_cast<std::size_t>(o - out);
-    }
+    if (intEnd == intBegin && p == fracBegin) return false;  // no digit
+    decimals = static_cast<unsigned>(fracEnd - fracBegin);
+    if (decimals > 8) return false;
+    if (significantStart < intEnd && intEnd - significantStart + decimals > 15) return false;
     value = static_cast<double>(trimmed) / kPowersOfTen[decimals];
     if (negative) value = -value;
-    i = tokenEnd;
-    if (decimals == 0) {  // zero, also when written -0
-        std::memcpy(o, "0.0", 3);
-        return 3;
-    }
-    // 0 < |v| < 1: scientific notation; at most 8 significant digits, so nothing to round.
-    std::size_t k = fracBegin;
-    while (s[k] == '0') ++k;
-    if (negative) *o++ = '-';
-    *o++ = s[k];
-    *o++ = '.';
-    if (fracEnd - k > 1) {
-        std::memcpy(o, s + k + 1, fracEnd - k - 1);
-        o += fracEnd - k - 1;
-    } else {
-        *o++ = '0';
-    }
-    *o++ = 'e';
-    *o++ = '-';
-    *o++ = '0';
-    *o++ = static_cast<char>('0' + (k - fracBegin + 1));
-    return static_cast<std::size_t>(o - out);
+    i = p;
+    return true;
 }
 
 // The canonical number text of `token` written straight from its digits, when the token is a
@@ -229,37 +189,25 @@ std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
 }
 
 // The vector s[lt .. gt] ("<" to ">") in the strict form: each component a plain number of
-// ReadPlainNumber, blanks around it, a "," right after the x and y tokens and their blanks.
-// Writes the canonical vector text at `out` and gives its length (0 when the vector is not of
-// that form), the exact values, the z mark and where the z token ends.
-std::size_t ReadPlainVector(const char* s, std::size_t lt, std::size_t gt, char* out, Vec3& values,
-                            std::size_t& mark, std::size_t& zEnd) {
-    char* o = out;
-    *o++ = '<';
+// ReadPlainDecimal, blanks around it, a "," right after the x and y tokens and their blanks.
+// Gives its values and packed decimal counts, the z mark and where the z token ends; false
+// when the vector is not of that form.
+bool ReadPlainVector(const char* s, std::size_t lt, std::size_t gt, Vec3& values,
+                     std::uint16_t& decimals, std::size_t& mark, std::size_t& zEnd) {
     std::size_t i = lt + 1;
     double v[3];
+    unsigned d[3];
     for (int c = 0; c < 3; ++c) {
-        if (c > 0) {
-            mark = i++;  // s[i] is the ","
-            *o++ = ',';
-            *o++ = ' ';
-        }
+        if (c > 0) mark = i++;  // s[i] is the ","
         while (i < gt && IsTab(s[i])) ++i;
-        const std::size_t written = ReadPlainNumber(s, i, gt, o, v[c]);
-        if (written == 0) return 0;
-        o += written;
-        if (c == 2) {
-            zEnd = i;
-            while (i < gt && IsTab(s[i])) ++i;
-            if (i != gt) return 0;
-        } else {
-            while (i < gt && IsTab(s[i])) ++i;
-            if (i == gt || s[i] != ',') return 0;
-        }
+        if (!ReadPlainDecimal(s, i, gt, v[c], d[c])) return false;
+        if (c == 2) zEnd = i;
+        while (i < gt && IsTab(s[i])) ++i;
+        if (c == 2 ? i != gt : (i == gt || s[i] != ',')) return false;
     }
-    *o++ = '>';
     values = {v[0], v[1], v[2]};
-    return static_cast<std::size_t>(o - out);
+    decimals = VectorPool::PackDecimals(d[0], d[1], d[2]);
+    return true;
 }
 
 // The vector s[lt .. gt] made only of quick characters, its tokens found as ReadVector finds
@@ -314,18 +262,20 @@ std::size_t ReadQuickVector(const char* s, std::size_t lt, std::size_t gt, char*
 
 QuickVectorReader::QuickVectorReader() : recent_(kRecentSize) {}
 
-bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_t& end,
-                             VectorKind kind, bool initialise, AppState& state, std::uint32_t& id) {
+QuickVectorReader::Step QuickVectorReader::Scan(std::string_view line, std::size_t& pos,
+                                                std::size_t& end, VectorKind kind, bool initialise,
+                                                AppState& state, std::uint32_t& id,
+                                                Pending& pending) {
     const char* s = line.data();
     const std::size_t n = line.size();
-    if (end >= n) return false;
+    if (end >= n) return Step::NotPlain;
     // The "<" normally stands a character or two on: look there before searching.
     std::size_t lt = end;
     while (lt < n && lt < end + 4 && s[lt] != '<') ++lt;
     if (lt < n && s[lt] != '<') lt = FindByte(s, lt, n, '<');
-    if (lt >= n) return false;
+    if (lt >= n) return Step::NotPlain;
     const std::size_t gt = FindByte(s, lt + 1, n, '>');
-    if (gt >= n) return false;
+    if (gt >= n) return Step::NotPlain;
 
     // A raw text read a moment ago as the same kind gives the same vector, the same positions,
     // and its numbers are already within the bounds.
@@ -339,18 +289,19 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
             id = slot->id;
             pos = lt + slot->mark;
             end = lt + slot->end;
-            return true;
+            return Step::Done;
         }
     }
 
-    char text[3 * kMaxCanonicalNumber + 8];
     Vec3 values;
     std::size_t mark = lt, zEnd = lt;
-    std::size_t length = ReadPlainVector(s, lt, gt, text, values, mark, zEnd);
-    const bool valuesExact = length > 0;
-    if (length == 0) {
+    std::uint16_t decimals = 0;
+    const bool plain = ReadPlainVector(s, lt, gt, values, decimals, mark, zEnd);
+    char text[3 * kMaxCanonicalNumber + 8];
+    std::size_t length = 0;
+    if (!plain) {
         length = ReadQuickVector(s, lt, gt, text, values, mark, zEnd);
-        if (length == 0) return false;
+        if (length == 0) return Step::NotPlain;
     }
 
     Vec3& min = kind == VectorKind::Vertex ? state.vertMin : state.normMin;
@@ -365,18 +316,66 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
         max.y = values.y > max.y ? values.y : max.y;
         max.z = values.z > max.z ? values.z : max.z;
     }
-    id = state.pool.Intern(std::string_view(text, length), valuesExact ? &values : nullptr);
-    if (slot) {
-        slot->id = id;
-        slot->kind = static_cast<std::uint8_t>(kind);
-        slot->length = static_cast<std::uint8_t>(rawLength);
-        slot->mark = static_cast<std::uint8_t>(mark - lt);
-        slot->end = static_cast<std::uint8_t>(zEnd - lt);
-        std::memcpy(slot->raw, s + lt, rawLength);
-    }
+    pending.kind = static_cast<std::uint8_t>(kind);
+    pending.rawLength = static_cast<std::uint8_t>(rawLength);
+    pending.mark = static_cast<std::uint8_t>(mark - lt);
+    pending.end = static_cast<std::uint8_t>(zEnd - lt);
+    pending.raw = s + lt;
+    pending.slot = slot;
     pos = mark;
     end = zEnd;
-    return true;
+    if (plain) {
+        pending.decimals = decimals;
+        pending.hash = state.pool.PrepareDecimal(values, decimals, pending.key);
+        return Step::Pending;
+    }
+    id = state.pool.Intern(std::string_view(text, length));
+    if (slot) {
+        slot->id = id;
+        slot->kind = pending.kind;
+        slot->length = pending.rawLength;
+        slot->mark = pending.mark;
+        slot->end = pending.end;
+        std::memcpy(slot->raw, pending.raw, rawLength);
+    }
+    return Step::Done;
+}
+
+std::uint32_t QuickVectorReader::Settle(const Pending& pending, AppState& state) {
+    const std::uint32_t id = state.pool.InternPrepared(pending.key, pending.decimals, pending.hash);
+    if (Recent* slot = pending.slot) {
+        slot->id = id;
+        slot->kind = pending.kind;
+        slot->length = pending.rawLength;
+        slot->mark = pending.mark;
+        slot->end = pending.end;
+        std::memcpy(slot->raw, pending.raw, pending.rawLength);
+    }
+    return id;
+}
+
+bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_t& end,
+                             VectorKind kind, bool initialise, AppState& state, std::uint32_t& id) {
+    Pending pending;
+    const Step step = Scan(line, pos, end, kind, initialise, state, id, pending);
+    if (step == Step::Pending) id = Settle(pending, state);
+    return step != Step::NotPlain;
+}
+
+int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std::size_t& end,
+                                    bool initialise, AppState& state, std::uint32_t ids[6]) {
+    Pending pending[6];
+    int waiting[6];
+    int count = 0, waitingCount = 0;
+    for (; count < 6; ++count) {
+        const VectorKind kind = count % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
+        const Step step = Scan(line, pos, end, kind, initialise && count < 2, state, ids[count],
+                               pending[waitingCount]);
+        if (step == Step::NotPlain) break;
+        if (step == Step::Pending) waiting[waitingCount++] = count;
+    }
+    for (int k = 0; k < waitingCount; ++k) ids[waiting[k]] = Settle(pending[k], state);
+    return count;
 }
 
 }  // namespace polyknit

@@ -1,5 +1,7 @@
 #include "state/vector_pool.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "scan/readers.h"
@@ -8,8 +10,36 @@ namespace polyknit {
 
 namespace {
 
-// FNV-1a over 8-byte words: fast on the short vector texts and good enough for an
-// open-addressing table with a power-of-two size.
+constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr unsigned kMaxFixedDecimals = 8;
+constexpr unsigned kMaxDecimals = 22;     // 10^22 is the largest exact power of ten
+constexpr unsigned kMaxSignificant = 15;  // any such decimal is the shortest form of its double
+
+std::uint64_t Bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ull;
+    h ^= h >> 32;
+    return h;
+}
+
+std::uint64_t HashKey(const Vec3& key, std::uint16_t format) {
+    const std::uint64_t a = Bits(key.x) * 0x9e3779b97f4a7c15ull;
+    const std::uint64_t b = Bits(key.y) * 0xc2b2ae3d27d4eb4full;
+    const std::uint64_t c = Bits(key.z) * 0x165667b19e3779f9ull;
+    return Mix(a ^ ((b << 21) | (b >> 43)) ^ ((c << 42) | (c >> 22)) ^ format);
+}
+
+// FNV-1a over 8-byte words, for the texts kept as they are.
 std::uint64_t HashText(std::string_view text) {
     std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
     std::size_t i = 0;
@@ -21,83 +51,275 @@ std::uint64_t HashText(std::string_view text) {
     }
     std::uint64_t w = 0;
     std::memcpy(&w, text.data() + i, text.size() - i);
-    h = (h ^ w) * 0x100000001b3ull;
-    h ^= h >> 32;
-    h *= 0x9e3779b97f4a7c15ull;
-    return h ^ (h >> 29);
+    return Mix((h ^ w) * 0x100000001b3ull);
+}
+
+std::uint64_t Slot(std::uint64_t hash, std::uint16_t format, std::uint32_t id) {
+    return (hash & 0xFFFF000000000000ull) | (static_cast<std::uint64_t>(format) << 32) | id;
+}
+
+bool SameKey(const Vec3& a, const Vec3& b) {
+    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
+}
+
+// A zero of either sign is the text "0.0", which stands for +0.
+double Normalised(double v) { return v == 0 ? 0.0 : v; }
+
+// One component of a decimal text: the number and its count of decimals. Gives the
+// position after it, or npos when the characters there are not of that form.
+std::size_t ReadDecimalComponent(std::string_view t, std::size_t i, double& value,
+                                 unsigned& decimals) {
+    const std::size_t n = t.size();
+    bool negative = false;
+    if (i < n && t[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    const auto digit = [&](std::size_t k) { return k < n && t[k] >= '0' && t[k] <= '9'; };
+    std::uint64_t mantissa = 0;
+    unsigned significant = 0;
+    const std::size_t intBegin = i;
+    while (digit(i)) {
+        if (significant > 0 || t[i] != '0') {
+            if (++significant > kMaxSignificant) return std::string_view::npos;
+        }
+        mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
+        ++i;
+    }
+    if (i == intBegin || i >= n || t[i] != '.') return std::string_view::npos;
+    ++i;
+    const std::size_t fracBegin = i;
+    std::uint64_t fraction = mantissa;
+    unsigned fractionDigits = 0;
+    while (digit(i)) {
+        if (++significant > kMaxSignificant) return std::string_view::npos;
+        fraction = fraction * 10 + static_cast<unsigned>(t[i] - '0');
+        ++fractionDigits;
+        ++i;
+    }
+    if (i == fracBegin) return std::string_view::npos;
+    const bool pointZero = fractionDigits == 1 && t[fracBegin] == '0';
+    if (i < n && t[i] == 'e') {  // d.ddd e-XX: mantissa digits, exponent below zero
+        if (i - intBegin != fractionDigits + 2 || i + 3 > n || t[i + 1] != '-')
+            return std::string_view::npos;
+        i += 2;
+        unsigned exponent = 0;
+        const std::size_t expBegin = i;
+        while (digit(i) && i - expBegin < 3) exponent = exponent * 10 + (t[i++] - '0');
+        const unsigned digits = pointZero ? 1 : 1 + fractionDigits;
+        if (pointZero) fraction = mantissa;
+        decimals = exponent + digits - 1;
+        if (i - expBegin < 2 || decimals > kMaxDecimals) return std::string_view::npos;
+        mantissa = fraction;
+    } else {
+        decimals = pointZero ? 0 : fractionDigits;
+        if (!pointZero) mantissa = fraction;
+        if (decimals > kMaxFixedDecimals) return std::string_view::npos;
+    }
+    value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    if (negative) value = -value;
+    value = Normalised(value);
+    return i;
+}
+
+// Writes one component of a decimal text.
+char* WriteDecimalComponent(double v, unsigned decimals, char* o) {
+    if (v == 0) {
+        std::memcpy(o, "0.0", 3);
+        return o + 3;
+    }
+    const double magnitude = v < 0 ? -v : v;
+    const auto mantissa = static_cast<std::uint64_t>(magnitude * kPowersOfTen[decimals] + 0.5);
+    char digits[24];
+    const auto length =
+        static_cast<unsigned>(std::to_chars(digits, digits + sizeof digits, mantissa).ptr - digits);
+    if (v < 0) *o++ = '-';
+    if (length > decimals) {  // |v| >= 1: fixed notation
+        const unsigned whole = length - decimals;
+        std::memcpy(o, digits, whole);
+        o += whole;
+        *o++ = '.';
+        if (decimals == 0) {
+            *o++ = '0';
+        } else {
+            std::memcpy(o, digits + whole, decimals);
+            o += decimals;
+        }
+        return o;
+    }
+    // 0 < |v| < 1: scientific notation, the exponent below zero with at least two digits.
+    *o++ = digits[0];
+    *o++ = '.';
+    if (length > 1) {
+        std::memcpy(o, digits + 1, length - 1);
+        o += length - 1;
+    } else {
+        *o++ = '0';
+    }
+    const unsigned exponent = decimals - length + 1;
+    *o++ = 'e';
+    *o++ = '-';
+    *o++ = static_cast<char>('0' + exponent / 10);
+    *o++ = static_cast<char>('0' + exponent % 10);
+    return o;
 }
 
 }  // namespace
 
-// A slot holds the upper 32 bits of the text's hash above its id; the slot index comes from
-// the same 32 bits, so growing re-sorts the slots without reading a text again, and one load
-// tells an empty slot, a different text and a likely match apart.
-namespace {
-
-constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
-
-std::uint32_t SlotHash(std::string_view text) {
-    return static_cast<std::uint32_t>(HashText(text) >> 32);
+bool DecimalForm(std::string_view text, Vec3& values, std::uint16_t& decimals) {
+    if (text.size() < 2 || text[0] != '<') return false;
+    double v[3];
+    unsigned d[3];
+    std::size_t i = 1;
+    for (int c = 0; c < 3; ++c) {
+        if (c > 0) {
+            if (i + 2 > text.size() || text[i] != ',' || text[i + 1] != ' ') return false;
+            i += 2;
+        }
+        i = ReadDecimalComponent(text, i, v[c], d[c]);
+        if (i == std::string_view::npos) return false;
+    }
+    if (i + 1 != text.size() || text[i] != '>') return false;
+    values = {v[0], v[1], v[2]};
+    decimals = VectorPool::PackDecimals(d[0], d[1], d[2]);
+    // The numbers must give back exactly these characters ("1.0e+00" or "-0.0", say, do not).
+    char again[96];
+    const std::size_t length = WriteDecimalText(values, decimals, again);
+    return std::string_view(again, length) == text;
 }
 
-}  // namespace
+std::size_t WriteDecimalText(const Vec3& values, std::uint16_t decimals, char* out) {
+    char* o = out;
+    *o++ = '<';
+    o = WriteDecimalComponent(values.x, decimals & 31u, o);
+    *o++ = ',';
+    *o++ = ' ';
+    o = WriteDecimalComponent(values.y, (decimals >> 5) & 31u, o);
+    *o++ = ',';
+    *o++ = ' ';
+    o = WriteDecimalComponent(values.z, (decimals >> 10) & 31u, o);
+    *o++ = '>';
+    return static_cast<std::size_t>(o - out);
+}
+
+std::uint32_t VectorPool::Intern(std::string_view text, const Vec3*) {
+    Vec3 key;
+    std::uint16_t decimals = 0;
+    if (DecimalForm(text, key, decimals))
+        return InternKey(key, decimals, {}, HashKey(key, decimals));
+    return InternKey(Vec3{}, kTextKept, text, HashText(text));
+}
+
+std::uint32_t VectorPool::InternDecimal(const Vec3& values, std::uint16_t decimals) {
+    const Vec3 key{Normalised(values.x), Normalised(values.y), Normalised(values.z)};
+    return InternKey(key, decimals, {}, HashKey(key, decimals));
+}
+
+std::uint64_t VectorPool::PrepareDecimal(const Vec3& values, std::uint16_t decimals,
+                                         Vec3& key) const {
+    key = {Normalised(values.x), Normalised(values.y), Normalised(values.z)};
+    const std::uint64_t hash = HashKey(key, decimals);
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    return hash;
+}
 
 std::uint32_t VectorPool::Find(std::string_view text) const {
     if (slots_.empty()) return kNoId;
-    const std::uint32_t hash = SlotHash(text);
+    Vec3 key;
+    std::uint16_t decimals = 0;
+    if (DecimalForm(text, key, decimals)) return FindKey(key, decimals, {}, HashKey(key, decimals));
+    return FindKey(Vec3{}, kTextKept, text, HashText(text));
+}
+
+std::uint32_t VectorPool::FindKey(const Vec3& key, std::uint16_t format, std::string_view text,
+                                  std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t want = Slot(hash, format, 0);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint64_t slot = slots_[i];
         if (slot == kEmptySlot) return kNoId;
+        if ((slot & 0xFFFFFFFF00000000ull) != want) continue;
         const auto id = static_cast<std::uint32_t>(slot);
-        if (static_cast<std::uint32_t>(slot >> 32) == hash && Text(id) == text) return id;
+        if (format == kTextKept ? KeptText(id) == text : SameKey(values_[id], key)) return id;
     }
 }
 
-std::uint32_t VectorPool::Intern(std::string_view text, const Vec3* values) {
+std::uint32_t VectorPool::InternKey(const Vec3& key, std::uint16_t format, std::string_view text,
+                                    std::uint64_t hash) {
     if ((values_.size() + 1) * 4 > slots_.size() * 3) Grow();
-    const std::uint32_t hash = SlotHash(text);
     const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t want = Slot(hash, format, 0);
     std::size_t i = hash & mask;
     for (;; i = (i + 1) & mask) {
         const std::uint64_t slot = slots_[i];
         if (slot == kEmptySlot) break;
+        if ((slot & 0xFFFFFFFF00000000ull) != want) continue;
         const auto id = static_cast<std::uint32_t>(slot);
-        if (static_cast<std::uint32_t>(slot >> 32) == hash && Text(id) == text) return id;
+        if (format == kTextKept ? KeptText(id) == text : SameKey(values_[id], key)) return id;
     }
     const auto id = static_cast<std::uint32_t>(values_.size());
-    arena_.append(text.data(), text.size());
-    offsets_.push_back(arena_.size());
-    values_.push_back(values ? *values : SplitVector(text));
-    slots_[i] = (static_cast<std::uint64_t>(hash) << 32) | id;
+    if (format == kTextKept) {
+        if (keptOffsets_.empty()) keptOffsets_.push_back(0);
+        keptIds_.push_back(id);
+        keptArena_.append(text.data(), text.size());
+        keptOffsets_.push_back(keptArena_.size());
+        values_.push_back(SplitVector(text));
+    } else {
+        values_.push_back(key);
+    }
+    formats_.push_back(format);
+    slots_[i] = Slot(hash, format, id);
     return id;
+}
+
+std::string_view VectorPool::KeptText(std::uint32_t id) const {
+    const auto at = std::lower_bound(keptIds_.begin(), keptIds_.end(), id) - keptIds_.begin();
+    const auto k = static_cast<std::size_t>(at);
+    return {keptArena_.data() + keptOffsets_[k], keptOffsets_[k + 1] - keptOffsets_[k]};
+}
+
+std::string_view VectorPool::TextInto(std::uint32_t id, char* buffer) const {
+    const std::uint16_t format = formats_[id];
+    if (format == kTextKept) return KeptText(id);
+    return {buffer, WriteDecimalText(values_[id], format, buffer)};
+}
+
+std::string VectorPool::Text(std::uint32_t id) const {
+    char buffer[kMaxText];
+    return std::string(TextInto(id, buffer));
+}
+
+std::uint64_t VectorPool::HashOf(std::uint32_t id) const {
+    const std::uint16_t format = formats_[id];
+    return format == kTextKept ? HashText(KeptText(id)) : HashKey(values_[id], format);
 }
 
 void VectorPool::Grow() {
     const std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
-    PodVector<std::uint64_t> old;
-    old.swap(slots_);
+    slots_.release();
     slots_.assign(size, kEmptySlot);
     const std::size_t mask = size - 1;
-    for (const std::uint64_t slot : old) {
-        if (slot == kEmptySlot) continue;
-        std::size_t i = static_cast<std::uint32_t>(slot >> 32) & mask;
+    for (std::uint32_t id = 0; id < values_.size(); ++id) {
+        const std::uint64_t hash = HashOf(id);
+        std::size_t i = hash & mask;
         while (slots_[i] != kEmptySlot) i = (i + 1) & mask;
-        slots_[i] = slot;
+        slots_[i] = Slot(hash, formats_[id], id);
     }
 }
 
 void VectorPool::Clear() {
-    arena_.release();
-    offsets_.release();
-    offsets_.push_back(0);
     values_.release();
+    formats_.release();
     slots_.release();
+    keptIds_.release();
+    keptOffsets_.release();
+    keptArena_.release();
 }
 
 std::size_t VectorPool::MemoryBytes() const {
-    return arena_.capacity() + offsets_.capacity() * sizeof(std::uint64_t) +
-           values_.capacity() * sizeof(Vec3) + slots_.capacity() * sizeof(std::uint64_t);
+    return values_.capacity() * sizeof(Vec3) + formats_.capacity() * sizeof(std::uint16_t) +
+           slots_.capacity() * sizeof(std::uint64_t) + keptIds_.capacity() * 4 +
+           keptOffsets_.capacity() * 8 + keptArena_.capacity();
 }
 
 }  // namespace polyknit

@@ -4,12 +4,18 @@
 // together with the three numbers that text stands for. Corner rows refer to pool ids, so that
 // two corners hold the same text exactly when they hold the same id: de-duplication at
 // conversion is a remap of ids, and the preview reads the numbers without parsing.
+//
+// Nearly every canonical text is a decimal text: each component exactly the digits of its
+// number with a known count of decimals, at most 15 significant digits, so that the text and
+// the numbers determine each other. Such a text is kept as its three numbers and the three
+// decimal counts only, and written out again from them when asked for; any other text is kept
+// as it is. Both kinds answer Text() with the same characters the text was interned with.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "state/pod_vector.h"
 
@@ -23,21 +29,44 @@ struct Vec3 {
 
 class VectorPool {
   public:
-    VectorPool() { offsets_.push_back(0); }
-
     static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
 
-    // Gives the id of `text`, adding it (with the numbers SplitVector reads from it, or
-    // `values` when the caller already has exactly those) when it is new. `text` must be a
-    // canonical vector text.
+    // Room that TextInto needs: the longest canonical vector text.
+    static constexpr std::size_t kMaxText = 3 * 340 + 8;
+
+    // The decimal counts of a decimal text, packed: 5 bits per component, x in the low bits.
+    static constexpr std::uint16_t PackDecimals(unsigned x, unsigned y, unsigned z) {
+        return static_cast<std::uint16_t>(x | (y << 5) | (z << 10));
+    }
+
+    // Gives the id of the canonical vector text `text`, adding it when it is new. `values`
+    // is accepted for callers that have the numbers already; the pool reads them from the
+    // text in any case.
     std::uint32_t Intern(std::string_view text, const Vec3* values = nullptr);
+
+    // Gives the id of the decimal text whose components are values.x, .y and .z, each
+    // written with exactly the packed count of decimals (its last decimal not 0; a zero has
+    // none), adding it when new. Each |value| must be digits / 10^decimals with at most 15
+    // significant digits, and the decimals at most 8 for |value| >= 1 and at most 22 below.
+    std::uint32_t InternDecimal(const Vec3& values, std::uint16_t decimals);
+
+    // InternDecimal in two halves, for a caller with other work to do while the table is
+    // read from memory. Prepare sets `key` (the values with zeros made +0), gives its hash
+    // and starts loading its place in the table; InternPrepared then gives the id.
+    std::uint64_t PrepareDecimal(const Vec3& values, std::uint16_t decimals, Vec3& key) const;
+    std::uint32_t InternPrepared(const Vec3& key, std::uint16_t decimals, std::uint64_t hash) {
+        return InternKey(key, decimals, {}, hash);
+    }
 
     // Gives the id of `text` when it is in the pool, kNoId otherwise.
     std::uint32_t Find(std::string_view text) const;
 
-    std::string_view Text(std::uint32_t id) const {
-        return {arena_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]};
-    }
+    // The canonical text of `id`.
+    std::string Text(std::uint32_t id) const;
+    // The canonical text of `id`, written into `buffer` (kMaxText characters) when it has
+    // to be formed; the view lives as long as the buffer and the pool.
+    std::string_view TextInto(std::uint32_t id, char* buffer) const;
+
     const Vec3& Values(std::uint32_t id) const { return values_[id]; }
     std::size_t Size() const { return values_.size(); }
 
@@ -48,12 +77,31 @@ class VectorPool {
     std::size_t MemoryBytes() const;
 
   private:
+    static constexpr std::uint16_t kTextKept = 0x8000;  // the text is kept as it is
+
+    std::uint32_t InternKey(const Vec3& key, std::uint16_t format, std::string_view text,
+                            std::uint64_t hash);
+    std::uint32_t FindKey(const Vec3& key, std::uint16_t format, std::string_view text,
+                          std::uint64_t hash) const;
+    std::string_view KeptText(std::uint32_t id) const;
+    std::uint64_t HashOf(std::uint32_t id) const;
     void Grow();
 
-    PodVector<char> arena_;             // the texts, back to back
-    PodVector<std::uint64_t> offsets_;  // text i is arena_[offsets_[i], offsets_[i+1])
     PodVector<Vec3> values_;            // numbers of text i
-    PodVector<std::uint64_t> slots_;    // open-addressing table: hash bits above the id
+    PodVector<std::uint16_t> formats_;  // decimal counts of text i, or kTextKept
+    PodVector<std::uint64_t> slots_;    // open-addressing table: hash bits, format, id
+    // Texts kept as they are, by id (ascending): text k is keptArena_[keptOffsets_[k], [k+1]).
+    PodVector<std::uint32_t> keptIds_;
+    PodVector<std::uint64_t> keptOffsets_;
+    PodVector<char> keptArena_;
 };
+
+// Splits a canonical vector text into its numbers and decimal counts when it is a decimal
+// text (see above). False for any other text.
+bool DecimalForm(std::string_view text, Vec3& values, std::uint16_t& decimals);
+
+// Writes the canonical text of a decimal text from its numbers and packed decimal counts at
+// `out` (at least 96 characters) and gives its length.
+std::size_t WriteDecimalText(const Vec3& values, std::uint16_t decimals, char* out);
 
 }  // namespace polyknit
