@@ -188,15 +188,12 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
                 pos = end;
                 break;
             }
-            if (ContainsMesh(token)) break;  // a nested mesh: the search goes on from it (pos)
+            const bool triangle = token == "smooth_triangle";
+            // A nested mesh: the search goes on from it (pos).
+            if (!triangle && ContainsMesh(token)) break;
 
             PassEnd passed = PassEnd::Entry;
-            if (token.substr(0, 2) == "//") {
-                pos = cursor.line.size();
-            } else if (token.substr(0, 2) == "/*") {
-                pos += 2;
-                if (!PassBlockComment(cursor, pos)) passed = PassEnd::File;
-            } else if (token == "smooth_triangle") {
+            if (triangle) {
                 // The six vectors: those on this line in the plain form together, the rest
                 // (a vector split over lines, an unusual number) one by one.
                 std::uint32_t ids[6];
@@ -218,6 +215,11 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
                 ++faces;
                 pos = end;
                 passed = PassOver(cursor, pos, 1);
+            } else if (token.substr(0, 2) == "//") {
+                pos = cursor.line.size();
+            } else if (token.substr(0, 2) == "/*") {
+                pos += 2;
+                if (!PassBlockComment(cursor, pos)) passed = PassEnd::File;
             } else {
                 passed = PassOver(cursor, pos, 0);
             }

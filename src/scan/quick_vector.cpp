@@ -63,7 +63,7 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 // limits the value is digits / 10^decimals, one exact division, which is the correctly rounded
 // double that from_chars gives, and the canonical text is those digits as they stand.
 bool ReadPlainDecimal(const char* s, std::size_t& i, std::size_t limit, double& value,
-                      unsigned& decimals) {
+                      unsigned& decimals, std::uint64_t& digits, bool& negativeValue) {
     std::size_t p = i;
     bool negative = false;
     if (p < limit && (s[p] == '-' || s[p] == '+')) {
@@ -98,6 +98,8 @@ bool ReadPlainDecimal(const char* s, std::size_t& i, std::size_t limit, double& 
     if (significantStart < intEnd && intEnd - significantStart + decimals > 15) return false;
     value = static_cast<double>(trimmed) / kPowersOfTen[decimals];
     if (negative) value = -value;
+    digits = trimmed;
+    negativeValue = negative && trimmed != 0;
     i = p;
     return true;
 }
@@ -174,17 +176,24 @@ std::size_t WriteDirect(std::string_view token, char* out, double& value) {
     return static_cast<std::size_t>(o - out);
 }
 
-// A hash of a raw vector text and its kind, a word at a time (the last word overlapping).
+// A hash of a raw vector text and its kind: its words multiplied apart (the last word
+// overlapping), so that the multiplications run side by side, then mixed once.
 std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
-    std::uint64_t h = ((n << 1) | static_cast<std::uint64_t>(kind)) * 0x9e3779b97f4a7c15ull;
+    static constexpr std::uint64_t kFactors[] = {
+        0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0xd6e8feb86659fd93ull,
+        0xff51afd7ed558ccdull, 0xc4ceb9fe1a85ec53ull, 0x94d049bb133111ebull, 0xbf58476d1ce4e5b9ull};
+    std::uint64_t h = (n << 1) | static_cast<std::uint64_t>(kind);
     if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8) h = (h ^ Load64(p + i)) * 0xff51afd7ed558ccdull;
-        h = (h ^ Load64(p + n - 8)) * 0xc4ceb9fe1a85ec53ull;
+        std::size_t i = 0, k = 0;
+        for (; i + 8 < n; i += 8, ++k) h += Load64(p + i) * kFactors[k];
+        h += Load64(p + n - 8) * kFactors[7];
     } else {
         std::uint64_t w = 0;
         std::memcpy(&w, p, n);
-        h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
+        h += w * kFactors[7];
     }
+    h ^= h >> 29;
+    h *= 0x9e3779b97f4a7c15ull;
     return h ^ (h >> 32);
 }
 
@@ -193,14 +202,18 @@ std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
 // Gives its values and packed decimal counts, the z mark and where the z token ends; false
 // when the vector is not of that form.
 bool ReadPlainVector(const char* s, std::size_t lt, std::size_t gt, Vec3& values,
-                     std::uint16_t& decimals, std::size_t& mark, std::size_t& zEnd) {
+                     DecimalDigits& digits, std::uint16_t& decimals, std::size_t& mark,
+                     std::size_t& zEnd) {
     std::size_t i = lt + 1;
     double v[3];
     unsigned d[3];
+    digits.negative = 0;
     for (int c = 0; c < 3; ++c) {
         if (c > 0) mark = i++;  // s[i] is the ","
         while (i < gt && IsTab(s[i])) ++i;
-        if (!ReadPlainDecimal(s, i, gt, v[c], d[c])) return false;
+        bool negative = false;
+        if (!ReadPlainDecimal(s, i, gt, v[c], d[c], digits.digits[c], negative)) return false;
+        digits.negative |= negative ? 1u << c : 0u;
         if (c == 2) zEnd = i;
         while (i < gt && IsTab(s[i])) ++i;
         if (c == 2 ? i != gt : (i == gt || s[i] != ',')) return false;
@@ -262,41 +275,25 @@ std::size_t ReadQuickVector(const char* s, std::size_t lt, std::size_t gt, char*
 
 QuickVectorReader::QuickVectorReader() : recent_(kRecentSize) {}
 
-QuickVectorReader::Step QuickVectorReader::Scan(std::string_view line, std::size_t& pos,
-                                                std::size_t& end, VectorKind kind, bool initialise,
-                                                AppState& state, std::uint32_t& id,
-                                                Pending& pending) {
-    const char* s = line.data();
-    const std::size_t n = line.size();
-    if (end >= n) return Step::NotPlain;
-    // The "<" normally stands a character or two on: look there before searching.
-    std::size_t lt = end;
-    while (lt < n && lt < end + 4 && s[lt] != '<') ++lt;
-    if (lt < n && s[lt] != '<') lt = FindByte(s, lt, n, '<');
-    if (lt >= n) return Step::NotPlain;
-    const std::size_t gt = FindByte(s, lt + 1, n, '>');
-    if (gt >= n) return Step::NotPlain;
+QuickVectorReader::Recent* QuickVectorReader::Look(const char* raw, std::size_t rawLength,
+                                                   VectorKind kind, bool initialise, bool& hit) {
+    hit = false;
+    if (rawLength > sizeof(Recent::raw)) return nullptr;
+    Recent* slot = &recent_[HashRaw(raw, rawLength, kind) & (kRecentSize - 1)];
+    hit = !initialise && slot->length == rawLength &&
+          slot->kind == static_cast<std::uint8_t>(kind) && SameBytes(slot->raw, raw, rawLength);
+    return slot;
+}
 
-    // A raw text read a moment ago as the same kind gives the same vector, the same positions,
-    // and its numbers are already within the bounds.
-    const std::size_t rawLength = gt + 1 - lt;
-    Recent* slot = nullptr;
-    if (rawLength <= sizeof(Recent::raw)) {
-        slot = &recent_[HashRaw(s + lt, rawLength, kind) & (kRecentSize - 1)];
-        if (!initialise && slot->length == rawLength &&
-            slot->kind == static_cast<std::uint8_t>(kind) &&
-            SameBytes(slot->raw, s + lt, rawLength)) {
-            id = slot->id;
-            pos = lt + slot->mark;
-            end = lt + slot->end;
-            return Step::Done;
-        }
-    }
-
+QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, std::size_t gt,
+                                                 Recent* slot, VectorKind kind, bool initialise,
+                                                 AppState& state, std::uint32_t& id,
+                                                 Pending& pending) {
     Vec3 values;
     std::size_t mark = lt, zEnd = lt;
     std::uint16_t decimals = 0;
-    const bool plain = ReadPlainVector(s, lt, gt, values, decimals, mark, zEnd);
+    DecimalDigits digits;
+    const bool plain = ReadPlainVector(s, lt, gt, values, digits, decimals, mark, zEnd);
     char text[3 * kMaxCanonicalNumber + 8];
     std::size_t length = 0;
     if (!plain) {
@@ -317,32 +314,23 @@ QuickVectorReader::Step QuickVectorReader::Scan(std::string_view line, std::size
         max.z = values.z > max.z ? values.z : max.z;
     }
     pending.kind = static_cast<std::uint8_t>(kind);
-    pending.rawLength = static_cast<std::uint8_t>(rawLength);
+    pending.rawLength = static_cast<std::uint8_t>(gt + 1 - lt);
     pending.mark = static_cast<std::uint8_t>(mark - lt);
     pending.end = static_cast<std::uint8_t>(zEnd - lt);
     pending.raw = s + lt;
     pending.slot = slot;
-    pos = mark;
-    end = zEnd;
     if (plain) {
         pending.decimals = decimals;
-        pending.hash = state.pool.PrepareDecimal(values, decimals, pending.key);
+        pending.values = values;
+        pending.hash = state.pool.PrepareDecimal(digits, decimals);
         return Step::Pending;
     }
     id = state.pool.Intern(std::string_view(text, length));
-    if (slot) {
-        slot->id = id;
-        slot->kind = pending.kind;
-        slot->length = pending.rawLength;
-        slot->mark = pending.mark;
-        slot->end = pending.end;
-        std::memcpy(slot->raw, pending.raw, rawLength);
-    }
+    Note(pending, id);
     return Step::Done;
 }
 
-std::uint32_t QuickVectorReader::Settle(const Pending& pending, AppState& state) {
-    const std::uint32_t id = state.pool.InternPrepared(pending.key, pending.decimals, pending.hash);
+void QuickVectorReader::Note(const Pending& pending, std::uint32_t id) {
     if (Recent* slot = pending.slot) {
         slot->id = id;
         slot->kind = pending.kind;
@@ -351,28 +339,71 @@ std::uint32_t QuickVectorReader::Settle(const Pending& pending, AppState& state)
         slot->end = pending.end;
         std::memcpy(slot->raw, pending.raw, pending.rawLength);
     }
+}
+
+std::uint32_t QuickVectorReader::Settle(const Pending& pending, AppState& state) {
+    const std::uint32_t id =
+        state.pool.InternPrepared(pending.values, pending.decimals, pending.hash);
+    Note(pending, id);
     return id;
 }
 
 bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_t& end,
                              VectorKind kind, bool initialise, AppState& state, std::uint32_t& id) {
+    const char* s = line.data();
+    const std::size_t n = line.size();
+    if (end >= n) return false;
+    const std::size_t lt = FindByte(s, end, n, '<');
+    if (lt >= n) return false;
+    const std::size_t gt = FindByte(s, lt + 1, n, '>');
+    if (gt >= n) return false;
+    // A raw text read a moment ago as the same kind gives the same vector, the same positions,
+    // and its numbers are already within the bounds.
+    bool hit = false;
+    Recent* slot = Look(s + lt, gt + 1 - lt, kind, initialise, hit);
+    if (hit) {
+        id = slot->id;
+        pos = lt + slot->mark;
+        end = lt + slot->end;
+        return true;
+    }
     Pending pending;
-    const Step step = Scan(line, pos, end, kind, initialise, state, id, pending);
+    const Step step = Parse(s, lt, gt, slot, kind, initialise, state, id, pending);
+    if (step == Step::NotPlain) return false;
     if (step == Step::Pending) id = Settle(pending, state);
-    return step != Step::NotPlain;
+    pos = lt + pending.mark;
+    end = lt + pending.end;
+    return true;
 }
 
 int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std::size_t& end,
                                     bool initialise, AppState& state, std::uint32_t ids[6]) {
+    const char* s = line.data();
+    const std::size_t n = line.size();
     Pending pending[6];
     int waiting[6];
     int count = 0, waitingCount = 0;
-    for (; count < 6; ++count) {
+    for (; count < 6 && end < n; ++count) {
         const VectorKind kind = count % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
-        const Step step = Scan(line, pos, end, kind, initialise && count < 2, state, ids[count],
-                               pending[waitingCount]);
+        const bool first = initialise && count < 2;
+        const std::size_t lt = FindByte(s, end, n, '<');
+        if (lt >= n) break;
+        const std::size_t gt = FindByte(s, lt + 1, n, '>');
+        if (gt >= n) break;
+        bool hit = false;
+        Recent* slot = Look(s + lt, gt + 1 - lt, kind, first, hit);
+        if (hit) {
+            ids[count] = slot->id;
+            pos = lt + slot->mark;
+            end = lt + slot->end;
+            continue;
+        }
+        Pending& p = pending[waitingCount];
+        const Step step = Parse(s, lt, gt, slot, kind, first, state, ids[count], p);
         if (step == Step::NotPlain) break;
         if (step == Step::Pending) waiting[waitingCount++] = count;
+        pos = lt + p.mark;
+        end = lt + p.end;
     }
     for (int k = 0; k < waitingCount; ++k) ids[waiting[k]] = Settle(pending[k], state);
     return count;

@@ -42,26 +42,33 @@ class QuickVectorReader {
         std::uint8_t end = 0;     // where the z token ends, from the "<"
         char raw[56];
     };
-    // A vector read but not yet looked up in the pool.
+    // A vector read but not yet looked up in the pool (no initialisers: a triangle keeps six
+    // of them on the stack and fills only those it needs).
     struct Pending {
-        Vec3 key;
-        std::uint64_t hash = 0;
-        std::uint16_t decimals = 0;
-        std::uint8_t kind = 0;
-        std::uint8_t rawLength = 0;
-        std::uint8_t mark = 0;
-        std::uint8_t end = 0;
-        const char* raw = nullptr;
-        Recent* slot = nullptr;
+        Vec3 values;
+        std::uint64_t hash;
+        std::uint16_t decimals;
+        std::uint8_t kind;
+        std::uint8_t rawLength;
+        std::uint8_t mark;
+        std::uint8_t end;
+        const char* raw;
+        Recent* slot;
     };
     enum class Step { NotPlain, Done, Pending };
 
-    // Reads one vector as Read does, but leaves a new decimal text pending (its table read
-    // started) instead of looking it up.
-    Step Scan(std::string_view line, std::size_t& pos, std::size_t& end, VectorKind kind,
-              bool initialise, AppState& state, std::uint32_t& id, Pending& pending);
+    // The recent entry for a raw text (nullptr when the text is too long to keep), and
+    // whether it holds that text as the same kind (never while `initialise`).
+    Recent* Look(const char* raw, std::size_t rawLength, VectorKind kind, bool initialise,
+                 bool& hit);
+    // Reads the vector s[lt .. gt] that the recent texts did not know: keeps the bounds and
+    // fills `pending` (positions from lt, and the raw text to note). A decimal text is left
+    // pending, its table read started; any other is looked up at once and its id set.
+    Step Parse(const char* s, std::size_t lt, std::size_t gt, Recent* slot, VectorKind kind,
+               bool initialise, AppState& state, std::uint32_t& id, Pending& pending);
     // Looks a pending vector up (adding it when new) and notes it among the recent ones.
     std::uint32_t Settle(const Pending& pending, AppState& state);
+    void Note(const Pending& pending, std::uint32_t id);
 
     std::vector<Recent> recent_;
 };

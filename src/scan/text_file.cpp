@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace polyknit {
 
@@ -83,6 +86,7 @@ bool TextReader::Open(const std::string& path, std::string* error) {
     buffer_.resize(kReadBlock);
     pending_.clear();
     begin_ = end_ = 0;
+    cr_ = kUnknown;
     eof_ = false;
     line_ = 1;
     error_.clear();
@@ -100,20 +104,23 @@ void TextReader::Close() {
 
 bool TextReader::Fill() {
     // Only ReadLine fills, after the previous line is given up, so the data can move.
+    cr_ = kUnknown;
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
     if (!pending_.empty()) {  // a block read ahead by AtEndOfStream
-        if (buffer_.size() - end_ < pending_.size()) buffer_.resize(end_ + pending_.size() + kReadBlock);
+        if (buffer_.size() - end_ < pending_.size())
+            buffer_.resize(end_ + pending_.size() + kReadBlock);
         std::memcpy(buffer_.data() + end_, pending_.data(), pending_.size());
         end_ += pending_.size();
         pending_.clear();
         return true;
     }
     if (eof_ || fd_ < 0) return false;
-    if (buffer_.size() - end_ < kReadBlock / 2) buffer_.resize(std::max(buffer_.size() * 2, end_ + kReadBlock));
+    if (buffer_.size() - end_ < kReadBlock / 2)
+        buffer_.resize(std::max(buffer_.size() * 2, end_ + kReadBlock));
     const std::size_t got = ReadSome(buffer_.data() + end_, buffer_.size() - end_);
     end_ += got;
     return got > 0;
@@ -146,11 +153,15 @@ std::string_view TextReader::ReadLine() {
         const std::size_t avail = end_ - begin_;
         const char* from = base + known;
         const char* nl = static_cast<const char*>(std::memchr(from, '\n', avail - known));
-        const char* limit = nl ? nl : base + avail;
-        const char* cr = static_cast<const char*>(
-            std::memchr(from, '\r', static_cast<std::size_t>(limit - from)));
-        if (cr) {
-            const auto at = static_cast<std::size_t>(cr - base);
+        const std::size_t limit = nl ? static_cast<std::size_t>(nl - base) : avail;
+        const std::size_t fromAt = begin_ + known;
+        if (cr_ == kUnknown || cr_ < fromAt) {
+            const void* hit = std::memchr(buffer_.data() + fromAt, '\r', end_ - fromAt);
+            cr_ = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buffer_.data())
+                      : end_;
+        }
+        if (cr_ < begin_ + limit) {
+            const std::size_t at = cr_ - begin_;
             if (at + 1 == avail && !eof_) {  // a LF may follow in the next block
                 known = at;
                 Fill();
@@ -176,15 +187,82 @@ std::string_view TextReader::ReadLine() {
     }
 }
 
+namespace {
+
+// Line ends in `p[0, n)`: LF, CR LF and a lone CR each count once. `crBefore` tells whether
+// the byte before p[0] was a CR (so that a LF at p[0] completes its pair), and is left telling
+// the same of the byte after p[n - 1].
+std::int64_t CountLineEnds(const char* p, std::size_t n, bool& crBefore) {
+    std::int64_t ends = 0;
+    std::size_t i = 0;
+    if (n > 0 && crBefore && p[0] == '\n') i = 1;  // the CR before it was counted already
+    crBefore = false;
+#ifdef __SSE2__
+    // 16 bytes at a time: a byte ends a line when it is a LF, or a CR not followed by a LF.
+    // Each step adds 1 per line end to the byte lanes of `lanes`, summed before they overflow.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (i + 17 <= n) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int step = 0; step < 255 && i + 17 <= n; ++step, i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            const __m128i isEnd =
+                _mm_or_si128(_mm_cmpeq_epi8(block, lf),
+                             _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(block, cr)));
+            lanes = _mm_sub_epi8(lanes, isEnd);
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        ends += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\n') {
+            if (!crBefore) ++ends;
+            crBefore = false;
+        } else {
+            crBefore = p[i] == '\r';
+            if (crBefore) ++ends;
+        }
+    }
+    return ends;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> CountLines(const std::string& path, std::string* error) {
-    TextReader reader;
-    if (!reader.Open(path, error)) return std::nullopt;
-    while (!reader.AtEndOfStream()) reader.SkipLine();
-    if (reader.Failed()) {
-        if (error) *error = reader.Error();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetError(error, EISDIR);
         return std::nullopt;
     }
-    return reader.Line();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, errno);
+        return std::nullopt;
+    }
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    std::vector<char> block(kReadBlock);
+    std::int64_t ends = 0;
+    bool crBefore = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got > 0) {
+            ends += CountLineEnds(block.data(), static_cast<std::size_t>(got), crBefore);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            SetError(error, errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        break;
+    }
+    ::close(fd);
+    return ends + 1;
 }
 
 // ---- TextWriter ---------------------------------------------------------------------------

@@ -24,7 +24,7 @@ bool CreateEmptyFile(const std::string& path, std::string* error = nullptr);
 // Reads a file line by line. LF, CR LF and a lone CR each end one line. Lines are views into
 // the reader's buffer, valid until the next ReadLine or SkipLine; no allocation per line.
 class TextReader {
-public:
+  public:
     TextReader() = default;
     ~TextReader();
     TextReader(const TextReader&) = delete;
@@ -48,7 +48,7 @@ public:
 
     void Close();
 
-private:
+  private:
     bool Fill();  // reads more into the buffer; false at the end of the file
     std::size_t ReadSome(char* into, std::size_t room);
 
@@ -56,7 +56,11 @@ private:
     std::vector<char> buffer_;
     std::vector<char> pending_;  // read ahead while the current line must not move
     std::size_t begin_ = 0;      // first unread byte
-    std::size_t end_ = 0;    // one past the last byte read
+    std::size_t end_ = 0;        // one past the last byte read
+    // The first CR at or after the place of the last search for one (end_ when there is none
+    // before end_), or kUnknown: a file without CR needs one search per block, not per line.
+    static constexpr std::size_t kUnknown = ~std::size_t{0};
+    std::size_t cr_ = kUnknown;
     bool eof_ = false;
     std::int64_t line_ = 1;
     std::string error_;
@@ -70,7 +74,7 @@ std::optional<std::int64_t> CountLines(const std::string& path, std::string* err
 // renames it over the target on Commit. Destroying it without a successful Commit removes
 // the temporary and leaves the target as it was.
 class TextWriter {
-public:
+  public:
     TextWriter() = default;
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
@@ -103,7 +107,7 @@ public:
     // (the target then keeps its previous content).
     bool Commit(std::string* error = nullptr);
 
-private:
+  private:
     void Flush();
     void WriteThrough(std::string_view text);
     void Abandon();

@@ -32,11 +32,30 @@ std::uint64_t Mix(std::uint64_t h) {
     return h;
 }
 
+std::uint64_t HashDigits(const DecimalDigits& d, std::uint16_t format) {
+    const std::uint64_t a = d.digits[0] * 0x9e3779b97f4a7c15ull;
+    const std::uint64_t b = d.digits[1] * 0xc2b2ae3d27d4eb4full;
+    const std::uint64_t c = d.digits[2] * 0x165667b19e3779f9ull;
+    return Mix(a ^ ((b << 21) | (b >> 43)) ^ ((c << 42) | (c >> 22)) ^
+               (static_cast<std::uint64_t>(format) << 3) ^ d.negative);
+}
+
+// The digits of a decimal text's numbers: each |value| x 10^decimals is within a quarter of
+// its integer digits (at most 15 significant digits and 10^22), so rounding gives them back.
+DecimalDigits DigitsOf(const Vec3& values, std::uint16_t format) {
+    const double v[3] = {values.x, values.y, values.z};
+    DecimalDigits d{};
+    for (int c = 0; c < 3; ++c) {
+        const double magnitude = v[c] < 0 ? -v[c] : v[c];
+        d.digits[c] =
+            static_cast<std::uint64_t>(magnitude * kPowersOfTen[(format >> (5 * c)) & 31u] + 0.5);
+        if (v[c] < 0) d.negative |= 1u << c;
+    }
+    return d;
+}
+
 std::uint64_t HashKey(const Vec3& key, std::uint16_t format) {
-    const std::uint64_t a = Bits(key.x) * 0x9e3779b97f4a7c15ull;
-    const std::uint64_t b = Bits(key.y) * 0xc2b2ae3d27d4eb4full;
-    const std::uint64_t c = Bits(key.z) * 0x165667b19e3779f9ull;
-    return Mix(a ^ ((b << 21) | (b >> 43)) ^ ((c << 42) | (c >> 22)) ^ format);
+    return HashDigits(DigitsOf(key, format), format);
 }
 
 // FNV-1a over 8-byte words, for the texts kept as they are.
@@ -54,9 +73,13 @@ std::uint64_t HashText(std::string_view text) {
     return Mix((h ^ w) * 0x100000001b3ull);
 }
 
-std::uint64_t Slot(std::uint64_t hash, std::uint16_t format, std::uint32_t id) {
-    return (hash & 0xFFFF000000000000ull) | (static_cast<std::uint64_t>(format) << 32) | id;
+// A slot: the upper half of the hash above the id. The slot index comes from those same
+// bits, so growing re-sorts the slots without hashing a text or its numbers again.
+std::uint64_t Slot(std::uint64_t hash, std::uint32_t id) {
+    return (hash & 0xFFFFFFFF00000000ull) | id;
 }
+
+std::size_t SlotIndex(std::uint64_t hash, std::size_t mask) { return (hash >> 32) & mask; }
 
 bool SameKey(const Vec3& a, const Vec3& b) {
     return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
@@ -215,12 +238,17 @@ std::uint32_t VectorPool::InternDecimal(const Vec3& values, std::uint16_t decima
     return InternKey(key, decimals, {}, HashKey(key, decimals));
 }
 
-std::uint64_t VectorPool::PrepareDecimal(const Vec3& values, std::uint16_t decimals,
-                                         Vec3& key) const {
-    key = {Normalised(values.x), Normalised(values.y), Normalised(values.z)};
-    const std::uint64_t hash = HashKey(key, decimals);
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+std::uint64_t VectorPool::PrepareDecimal(const DecimalDigits& digits,
+                                         std::uint16_t decimals) const {
+    const std::uint64_t hash = HashDigits(digits, decimals);
+    if (!slots_.empty()) __builtin_prefetch(&slots_[SlotIndex(hash, slots_.size() - 1)]);
     return hash;
+}
+
+std::uint32_t VectorPool::InternPrepared(const Vec3& values, std::uint16_t decimals,
+                                         std::uint64_t hash) {
+    const Vec3 key{Normalised(values.x), Normalised(values.y), Normalised(values.z)};
+    return InternKey(key, decimals, {}, hash);
 }
 
 std::uint32_t VectorPool::Find(std::string_view text) const {
@@ -234,12 +262,13 @@ std::uint32_t VectorPool::Find(std::string_view text) const {
 std::uint32_t VectorPool::FindKey(const Vec3& key, std::uint16_t format, std::string_view text,
                                   std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t want = Slot(hash, format, 0);
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint64_t want = Slot(hash, 0);
+    for (std::size_t i = SlotIndex(hash, mask);; i = (i + 1) & mask) {
         const std::uint64_t slot = slots_[i];
         if (slot == kEmptySlot) return kNoId;
         if ((slot & 0xFFFFFFFF00000000ull) != want) continue;
         const auto id = static_cast<std::uint32_t>(slot);
+        if (formats_[id] != format) continue;
         if (format == kTextKept ? KeptText(id) == text : SameKey(values_[id], key)) return id;
     }
 }
@@ -248,13 +277,14 @@ std::uint32_t VectorPool::InternKey(const Vec3& key, std::uint16_t format, std::
                                     std::uint64_t hash) {
     if ((values_.size() + 1) * 4 > slots_.size() * 3) Grow();
     const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t want = Slot(hash, format, 0);
-    std::size_t i = hash & mask;
+    const std::uint64_t want = Slot(hash, 0);
+    std::size_t i = SlotIndex(hash, mask);
     for (;; i = (i + 1) & mask) {
         const std::uint64_t slot = slots_[i];
         if (slot == kEmptySlot) break;
         if ((slot & 0xFFFFFFFF00000000ull) != want) continue;
         const auto id = static_cast<std::uint32_t>(slot);
+        if (formats_[id] != format) continue;
         if (format == kTextKept ? KeptText(id) == text : SameKey(values_[id], key)) return id;
     }
     const auto id = static_cast<std::uint32_t>(values_.size());
@@ -268,7 +298,7 @@ std::uint32_t VectorPool::InternKey(const Vec3& key, std::uint16_t format, std::
         values_.push_back(key);
     }
     formats_.push_back(format);
-    slots_[i] = Slot(hash, format, id);
+    slots_[i] = Slot(hash, id);
     return id;
 }
 
@@ -289,21 +319,17 @@ std::string VectorPool::Text(std::uint32_t id) const {
     return std::string(TextInto(id, buffer));
 }
 
-std::uint64_t VectorPool::HashOf(std::uint32_t id) const {
-    const std::uint16_t format = formats_[id];
-    return format == kTextKept ? HashText(KeptText(id)) : HashKey(values_[id], format);
-}
-
 void VectorPool::Grow() {
     const std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
-    slots_.release();
+    PodVector<std::uint64_t> old;
+    old.swap(slots_);
     slots_.assign(size, kEmptySlot);
     const std::size_t mask = size - 1;
-    for (std::uint32_t id = 0; id < values_.size(); ++id) {
-        const std::uint64_t hash = HashOf(id);
-        std::size_t i = hash & mask;
+    for (const std::uint64_t slot : old) {
+        if (slot == kEmptySlot) continue;
+        std::size_t i = SlotIndex(slot, mask);
         while (slots_[i] != kEmptySlot) i = (i + 1) & mask;
-        slots_[i] = Slot(hash, formats_[id], id);
+        slots_[i] = slot;
     }
 }
 

@@ -27,6 +27,13 @@ struct Vec3 {
     double z = 0;
 };
 
+// The digits of a decimal text's components: |component| = digits / 10^decimals, the digits
+// without sign (0 for zero); bit c of `negative` tells that component c is below zero.
+struct DecimalDigits {
+    std::uint64_t digits[3];
+    unsigned negative;
+};
+
 class VectorPool {
   public:
     static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
@@ -51,12 +58,10 @@ class VectorPool {
     std::uint32_t InternDecimal(const Vec3& values, std::uint16_t decimals);
 
     // InternDecimal in two halves, for a caller with other work to do while the table is
-    // read from memory. Prepare sets `key` (the values with zeros made +0), gives its hash
+    // read from memory. Prepare takes the digits the values were made from, gives the hash
     // and starts loading its place in the table; InternPrepared then gives the id.
-    std::uint64_t PrepareDecimal(const Vec3& values, std::uint16_t decimals, Vec3& key) const;
-    std::uint32_t InternPrepared(const Vec3& key, std::uint16_t decimals, std::uint64_t hash) {
-        return InternKey(key, decimals, {}, hash);
-    }
+    std::uint64_t PrepareDecimal(const DecimalDigits& digits, std::uint16_t decimals) const;
+    std::uint32_t InternPrepared(const Vec3& values, std::uint16_t decimals, std::uint64_t hash);
 
     // Gives the id of `text` when it is in the pool, kNoId otherwise.
     std::uint32_t Find(std::string_view text) const;
@@ -84,7 +89,6 @@ class VectorPool {
     std::uint32_t FindKey(const Vec3& key, std::uint16_t format, std::string_view text,
                           std::uint64_t hash) const;
     std::string_view KeptText(std::uint32_t id) const;
-    std::uint64_t HashOf(std::uint32_t id) const;
     void Grow();
 
     PodVector<Vec3> values_;            // numbers of text i

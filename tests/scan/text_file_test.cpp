@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "support/recording_controls.h"
 
@@ -65,6 +66,30 @@ TEST(TextReader, HandlesLineEndsAndLinesAcrossBlocks) {
     EXPECT_EQ(lines[1], "next");
     EXPECT_EQ(lines[2].size(), 3u << 20);
     EXPECT_EQ(last, 4);
+}
+
+// The line counter's block-wise count agrees with the reader on every mix of line ends,
+// including CR LF pairs split by the 1 MiB read blocks and by its 16-byte steps.
+TEST(CountLines, AgreesWithTheReaderOnMixedLineEnds) {
+    std::mt19937 random(5);
+    const char pieces[] = {'x', 'x', 'x', '\n', '\r'};
+    TempDir dir;
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{3 << 20}}) {
+        std::string content;
+        for (std::size_t i = 0; i < size; ++i) content += pieces[random() % 5];
+        // A CR LF astride the first block boundary, and one astride a 16-byte step.
+        if (size > (1u << 20)) {
+            content[(1 << 20) - 1] = '\r';
+            content[1 << 20] = '\n';
+            content[47] = '\r';
+            content[48] = '\n';
+        }
+        const std::string path = dir.Write("mixed.inc", content);
+        std::int64_t last = 0;
+        AllLines(path, &last);
+        EXPECT_EQ(CountLines(path), last) << size;
+    }
 }
 
 TEST(TextReader, ReportsAMissingFile) {
