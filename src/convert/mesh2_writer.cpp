@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -65,14 +66,32 @@ void WriteVectorBlock(TextWriter& writer, WriteProgress& progress, const VectorP
     writer.WriteLine(opening);
     WriteCountLine(writer, static_cast<std::int64_t>(list.size()));
     const std::size_t last = list.size() - 1;
-    char text[VectorPool::kMaxText];
     for (std::size_t i = 0; i < list.size(); ++i) {
         progress.Step();
-        writer.Write("    ");
-        writer.Write(pool.TextInto(list[i], text));
-        writer.Write(i == last ? std::string_view("\r\n") : std::string_view(",\r\n"));
+        // "    " + text + "," + CR LF, formed in the writer's buffer.
+        char* o = writer.Claim(VectorPool::kMaxText + 16);
+        std::memcpy(o, "    ", 4);
+        o = pool.WriteText(list[i], o + 4);
+        if (i != last) *o++ = ',';
+        o[0] = '\r';
+        o[1] = '\n';
+        writer.Written(o + 2);
     }
     writer.WriteLine("  }");
+}
+
+// Writes "<a, b, c>" at `o` and gives the end.
+inline char* PutTriple(char* o, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    *o++ = '<';
+    o = PutDigits(o, a);
+    o[0] = ',';
+    o[1] = ' ';
+    o = PutDigits(o + 2, b);
+    o[0] = ',';
+    o[1] = ' ';
+    o = PutDigits(o + 2, c);
+    *o++ = '>';
+    return o;
 }
 
 // The texture row `row` of the table, or nullptr when it is 0 or not in the table.
@@ -161,27 +180,24 @@ bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
     // Face lines: "    <a, b, c>" with ", POSITION" for a textured face; "," on all but the last.
     // The output faces are the faces of the included meshes in table order, their corners
     // mapped through the conversion's remaps as they are written.
-    char line[128];
     writer.WriteLine("  face_indices{");
     WriteCountLine(writer, faces);
     std::int64_t f = 0;
     ForEachOutputFace(state, [&](const CornerRow* c, int textureRow) {
         progress.Step();
-        char* o = line;
-        o = std::copy_n("    <", 5, o);
-        o = PutNumber(o, state.vertRemap[c[0].vertex]);
-        o = std::copy_n(", ", 2, o);
-        o = PutNumber(o, state.vertRemap[c[1].vertex]);
-        o = std::copy_n(", ", 2, o);
-        o = PutNumber(o, state.vertRemap[c[2].vertex]);
-        *o++ = '>';
+        char* o = writer.Claim(128);
+        std::memcpy(o, "    ", 4);
+        o = PutTriple(o + 4, state.vertRemap[c[0].vertex], state.vertRemap[c[1].vertex],
+                      state.vertRemap[c[2].vertex]);
         if (const TextureRow* texture = UsedTexture(state, textureRow, lastRow)) {
-            o = std::copy_n(", ", 2, o);
-            o = PutNumber(o, texture->listPosition - 1);
+            o[0] = ',';
+            o[1] = ' ';
+            o = PutDigits(o + 2, static_cast<std::uint64_t>(texture->listPosition - 1));
         }
         if (++f < faces) *o++ = ',';
-        o = std::copy_n("\r\n", 2, o);
-        writer.Write({line, static_cast<std::size_t>(o - line)});
+        o[0] = '\r';
+        o[1] = '\n';
+        writer.Written(o + 2);
     });
     writer.WriteLine("  }");
 
@@ -190,17 +206,14 @@ bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
     f = 0;
     ForEachOutputFace(state, [&](const CornerRow* c, int) {
         progress.Step();
-        char* o = line;
-        o = std::copy_n("    <", 5, o);
-        o = PutNumber(o, state.normRemap[c[0].normal]);
-        o = std::copy_n(", ", 2, o);
-        o = PutNumber(o, state.normRemap[c[1].normal]);
-        o = std::copy_n(", ", 2, o);
-        o = PutNumber(o, state.normRemap[c[2].normal]);
-        *o++ = '>';
+        char* o = writer.Claim(128);
+        std::memcpy(o, "    ", 4);
+        o = PutTriple(o + 4, state.normRemap[c[0].normal], state.normRemap[c[1].normal],
+                      state.normRemap[c[2].normal]);
         if (++f < faces) *o++ = ',';
-        o = std::copy_n("\r\n", 2, o);
-        writer.Write({line, static_cast<std::size_t>(o - line)});
+        o[0] = '\r';
+        o[1] = '\n';
+        writer.Written(o + 2);
     });
     writer.WriteLine("  }");
 

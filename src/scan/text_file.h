@@ -103,6 +103,14 @@ class TextWriter {
         used_ += text.size();
     }
 
+    // Room for at most `n` characters (n no more than 64 KiB) at the end of what is written:
+    // write them at the pointer given, then hand the end of them to Written.
+    char* Claim(std::size_t n) {
+        if (n > buffer_.size() - used_) Flush();
+        return buffer_.data() + used_;
+    }
+    void Written(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+
     // Flushes, closes and renames over the target. False with `error` set on any failure
     // (the target then keeps its previous content).
     bool Commit(std::string* error = nullptr);

@@ -153,38 +153,36 @@ char* WriteDecimalComponent(double v, unsigned decimals, char* o) {
     }
     const double magnitude = v < 0 ? -v : v;
     const auto mantissa = static_cast<std::uint64_t>(magnitude * kPowersOfTen[decimals] + 0.5);
-    char digits[24];
-    const auto length =
-        static_cast<unsigned>(std::to_chars(digits, digits + sizeof digits, mantissa).ptr - digits);
     if (v < 0) *o++ = '-';
+    // The digits go one place to the right of where they belong, and those before the point
+    // (or the first one) move back over that place, leaving room for the point.
+    const unsigned length = DigitCount(mantissa);
+    PutDigitsBefore(o + 1 + length, mantissa);
     if (length > decimals) {  // |v| >= 1: fixed notation
         const unsigned whole = length - decimals;
-        std::memcpy(o, digits, whole);
-        o += whole;
-        *o++ = '.';
+        for (unsigned k = 0; k < whole; ++k) o[k] = o[k + 1];
+        o[whole] = '.';
         if (decimals == 0) {
-            *o++ = '0';
-        } else {
-            std::memcpy(o, digits + whole, decimals);
-            o += decimals;
+            o[whole + 1] = '0';
+            return o + whole + 2;
         }
-        return o;
+        return o + length + 1;
     }
     // 0 < |v| < 1: scientific notation, the exponent below zero with at least two digits.
-    *o++ = digits[0];
-    *o++ = '.';
-    if (length > 1) {
-        std::memcpy(o, digits + 1, length - 1);
-        o += length - 1;
+    o[0] = o[1];
+    o[1] = '.';
+    if (length == 1) {
+        o[2] = '0';
+        o += 3;
     } else {
-        *o++ = '0';
+        o += length + 1;
     }
     const unsigned exponent = decimals - length + 1;
-    *o++ = 'e';
-    *o++ = '-';
-    *o++ = static_cast<char>('0' + exponent / 10);
-    *o++ = static_cast<char>('0' + exponent % 10);
-    return o;
+    o[0] = 'e';
+    o[1] = '-';
+    o[2] = static_cast<char>('0' + exponent / 10);
+    o[3] = static_cast<char>('0' + exponent % 10);
+    return o + 4;
 }
 
 }  // namespace
@@ -308,15 +306,19 @@ std::string_view VectorPool::KeptText(std::uint32_t id) const {
     return {keptArena_.data() + keptOffsets_[k], keptOffsets_[k + 1] - keptOffsets_[k]};
 }
 
-std::string_view VectorPool::TextInto(std::uint32_t id, char* buffer) const {
+char* VectorPool::WriteText(std::uint32_t id, char* out) const {
     const std::uint16_t format = formats_[id];
-    if (format == kTextKept) return KeptText(id);
-    return {buffer, WriteDecimalText(values_[id], format, buffer)};
+    if (format == kTextKept) {
+        const std::string_view kept = KeptText(id);
+        std::memcpy(out, kept.data(), kept.size());
+        return out + kept.size();
+    }
+    return out + WriteDecimalText(values_[id], format, out);
 }
 
 std::string VectorPool::Text(std::uint32_t id) const {
     char buffer[kMaxText];
-    return std::string(TextInto(id, buffer));
+    return std::string(buffer, static_cast<std::size_t>(WriteText(id, buffer) - buffer));
 }
 
 void VectorPool::Grow() {

@@ -68,9 +68,9 @@ class VectorPool {
 
     // The canonical text of `id`.
     std::string Text(std::uint32_t id) const;
-    // The canonical text of `id`, written into `buffer` (kMaxText characters) when it has
-    // to be formed; the view lives as long as the buffer and the pool.
-    std::string_view TextInto(std::uint32_t id, char* buffer) const;
+    // Writes the canonical text of `id` at `out` (room for kMaxText characters) and gives
+    // the end of what it wrote.
+    char* WriteText(std::uint32_t id, char* out) const;
 
     const Vec3& Values(std::uint32_t id) const { return values_[id]; }
     std::size_t Size() const { return values_.size(); }
@@ -107,5 +107,70 @@ bool DecimalForm(std::string_view text, Vec3& values, std::uint16_t& decimals);
 // Writes the canonical text of a decimal text from its numbers and packed decimal counts at
 // `out` (at least 96 characters) and gives its length.
 std::size_t WriteDecimalText(const Vec3& values, std::uint16_t decimals, char* out);
+
+// The count of decimal digits of `value` (1 for 0).
+inline unsigned DigitCount(std::uint64_t value) {
+    static constexpr std::uint64_t kPowers[] = {1ull,
+                                                10ull,
+                                                100ull,
+                                                1000ull,
+                                                10000ull,
+                                                100000ull,
+                                                1000000ull,
+                                                10000000ull,
+                                                100000000ull,
+                                                1000000000ull,
+                                                10000000000ull,
+                                                100000000000ull,
+                                                1000000000000ull,
+                                                10000000000000ull,
+                                                100000000000000ull,
+                                                1000000000000000ull,
+                                                10000000000000000ull,
+                                                100000000000000000ull,
+                                                1000000000000000000ull,
+                                                10000000000000000000ull};
+    // From the bit length: log10(2) ~ 1233 / 4096.
+    const auto bits = static_cast<unsigned>(64 - __builtin_clzll(value | 1));
+    const unsigned guess = (bits * 1233) >> 12;
+    return guess - ((value | 1) < kPowers[guess] ? 1 : 0) + 1;
+}
+
+// Writes the decimal digits of `value` so that they end just before `end`, two at a time
+// from the right, and gives where they begin.
+inline char* PutDigitsBefore(char* end, std::uint64_t value) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char* p = end;
+    while (value >= (1ull << 32)) {  // 64-bit steps only while needed
+        const auto pair = static_cast<unsigned>(value % 100) * 2;
+        value /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    auto small = static_cast<std::uint32_t>(value);
+    while (small >= 100) {
+        const unsigned pair = (small % 100) * 2;
+        small /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (small >= 10) {
+        *--p = kPairs[small * 2 + 1];
+        *--p = kPairs[small * 2];
+    } else {
+        *--p = static_cast<char>('0' + small);
+    }
+    return p;
+}
+
+// Writes the plain decimal digits of `value` at `out` (room for 20) and gives their end.
+inline char* PutDigits(char* out, std::uint64_t value) {
+    char* end = out + DigitCount(value);
+    PutDigitsBefore(end, value);
+    return end;
+}
 
 }  // namespace polyknit
