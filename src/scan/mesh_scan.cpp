@@ -81,6 +81,28 @@ PassEnd PassOver(LineCursor& cursor, std::size_t& pos, int depth) {
     }
 }
 
+// ReadToken(pos, end, cursor, "{"), quicker where the next token is the keyword of a smooth
+// triangle at the start of the next line, as exporters write one per line.
+std::string_view NextToken(std::size_t& pos, std::size_t& end, LineCursor& cursor) {
+    constexpr std::string_view kKeyword = "smooth_triangle";
+    if (pos >= cursor.line.size() && !cursor.stream.AtEndOfStream()) {
+        // Nothing is left on this line: ReadToken would go on at the start of the next one.
+        cursor.line = cursor.stream.ReadLine();
+        pos = 0;
+    }
+    const std::string_view line = cursor.line;
+    std::size_t start = pos;
+    while (start < line.size() && IsBlank(line[start])) ++start;
+    const std::size_t after = start + kKeyword.size();
+    if (line.compare(start, kKeyword.size(), kKeyword) == 0 &&
+        (after == line.size() || IsBlank(line[after]) || line[after] == '{')) {
+        pos = start;
+        end = after;
+        return line.substr(start, kKeyword.size());
+    }
+    return ReadToken(pos, end, cursor, '{');
+}
+
 void ComputeDerivedValues(AppState& s) {
     const double dx = s.vertMax.x - s.vertMin.x;
     const double dy = s.vertMax.y - s.vertMin.y;
@@ -229,7 +251,7 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
                 break;
             }
             if (passed == PassEnd::Mesh) break;
-            token = ReadToken(pos, end, cursor, '{');
+            token = NextToken(pos, end, cursor);
         }
 
         const int row = static_cast<int>(state.meshCount);

@@ -13,6 +13,7 @@ namespace polyknit {
 namespace {
 
 constexpr std::size_t kRecentSize = 1 << 12;
+constexpr std::size_t kRecentCornerSize = 1 << 11;
 
 // Characters a vector may hold for the fast path; anything else goes the general way.
 constexpr bool IsQuickChar(char c) {
@@ -56,50 +57,46 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
 // The plain decimal token that starts at s[i] ([+-]digits[.digits], at least one digit), read
-// in one pass: sets its value and its count of decimals without trailing zeros, and leaves `i`
-// just after the token. False when the token is of another kind or when its digits are not
-// exactly the shortest form of the double (more than 15 significant digits or more than 8
-// decimals once trailing zeros are dropped): the general formatting then decides. Within those
-// limits the value is digits / 10^decimals, one exact division, which is the correctly rounded
-// double that from_chars gives, and the canonical text is those digits as they stand.
+// in one pass: sets its value, its count of decimals without trailing zeros and those digits,
+// and leaves `i` just after the token. False when the token is of another kind or when its
+// digits are not exactly the shortest form of the double (more than 15 significant digits or
+// more than 8 decimals once trailing zeros are dropped): the general formatting then decides.
+// Within those limits the value is digits / 10^decimals, one exact division, which is the
+// correctly rounded double that from_chars gives, and the canonical text is those digits as
+// they stand. s[limit] must be a character that is no digit, sign or point (the ">").
 bool ReadPlainDecimal(const char* s, std::size_t& i, std::size_t limit, double& value,
                       unsigned& decimals, std::uint64_t& digits, bool& negativeValue) {
     std::size_t p = i;
-    bool negative = false;
-    if (p < limit && (s[p] == '-' || s[p] == '+')) {
-        negative = s[p] == '-';
-        ++p;
-    }
+    const bool negative = s[p] == '-';
+    if (negative || s[p] == '+') ++p;
     const std::size_t intBegin = p;
     std::uint64_t mantissa = 0;
-    std::size_t significantStart = limit;  // the first digit that is not a leading zero
-    while (p < limit && IsDigit(s[p])) {
-        if (significantStart == limit && s[p] != '0') significantStart = p;
-        mantissa = mantissa * 10 + static_cast<unsigned>(s[p] - '0');
-        ++p;
-    }
+    while (IsDigit(s[p])) mantissa = mantissa * 10 + static_cast<unsigned>(s[p++] - '0');
     const std::size_t intEnd = p;
-    std::size_t fracBegin = p, fracEnd = p;  // fracEnd: after the last non-zero decimal
-    std::uint64_t trimmed = mantissa;        // the mantissa up to fracEnd
-    if (p < limit && s[p] == '.') {
-        fracBegin = fracEnd = ++p;
-        while (p < limit && IsDigit(s[p])) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(s[p] - '0');
-            ++p;
-            if (s[p - 1] != '0') {
-                fracEnd = p;
-                trimmed = mantissa;
-            }
+    std::size_t fracBegin = p, fracEnd = p;
+    if (s[p] == '.') {
+        fracBegin = ++p;
+        // At most 19 digits in all keep the mantissa exact; longer tokens go the general way.
+        while (IsDigit(s[p])) mantissa = mantissa * 10 + static_cast<unsigned>(s[p++] - '0');
+        fracEnd = p;
+        if (fracEnd - intBegin > 20) return false;
+        while (fracEnd > fracBegin && s[fracEnd - 1] == '0') {  // trailing zeros
+            --fracEnd;
+            mantissa /= 10;
         }
+    } else if (intEnd - intBegin > 19) {
+        return false;
     }
-    if (intEnd == intBegin && p == fracBegin) return false;  // no digit
+    if (p > limit || (intEnd == intBegin && p == fracBegin)) return false;  // no digit
     decimals = static_cast<unsigned>(fracEnd - fracBegin);
     if (decimals > 8) return false;
-    if (significantStart < intEnd && intEnd - significantStart + decimals > 15) return false;
-    value = static_cast<double>(trimmed) / kPowersOfTen[decimals];
+    std::size_t a = intBegin;
+    while (a < intEnd && s[a] == '0') ++a;  // leading zeros
+    if (a < intEnd && intEnd - a + decimals > 15) return false;
+    value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
     if (negative) value = -value;
-    digits = trimmed;
-    negativeValue = negative && trimmed != 0;
+    digits = mantissa;
+    negativeValue = negative && mantissa != 0;
     i = p;
     return true;
 }
@@ -273,7 +270,9 @@ std::size_t ReadQuickVector(const char* s, std::size_t lt, std::size_t gt, char*
 
 }  // namespace
 
-QuickVectorReader::QuickVectorReader() : recent_(kRecentSize) {}
+QuickVectorReader::QuickVectorReader() : recent_(kRecentSize), recentCorners_(kRecentCornerSize) {
+    static_assert(sizeof(RecentCorner) == 128);
+}
 
 QuickVectorReader::Recent* QuickVectorReader::Look(const char* raw, std::size_t rawLength,
                                                    VectorKind kind, bool initialise, bool& hit) {
@@ -382,30 +381,89 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
     const std::size_t n = line.size();
     Pending pending[6];
     int waiting[6];
-    int count = 0, waitingCount = 0;
-    for (; count < 6 && end < n; ++count) {
-        const VectorKind kind = count % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
-        const bool first = initialise && count < 2;
+    int waitingCount = 0;
+    // Corners read vector by vector, to be noted once their ids are known.
+    struct NewCorner {
+        RecentCorner* slot;
+        std::size_t lt;
+        std::size_t length;
+        int first;  // index of its vertex in ids
+        std::size_t normalMark, normalEnd;
+    } newCorners[3];
+    int newCount = 0;
+
+    // One vector whose "<" and ">" stand at lt and gt; false when it has not the plain form.
+    const auto readVector = [&](int index, std::size_t lt, std::size_t gt) {
+        const VectorKind kind = index % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
+        const bool first = initialise && index < 2;
+        bool hit = false;
+        Recent* slot = Look(s + lt, gt + 1 - lt, kind, first, hit);
+        if (hit) {
+            ids[index] = slot->id;
+            pos = lt + slot->mark;
+            end = lt + slot->end;
+            return true;
+        }
+        Pending& p = pending[waitingCount];
+        const Step step = Parse(s, lt, gt, slot, kind, first, state, ids[index], p);
+        if (step == Step::NotPlain) return false;
+        if (step == Step::Pending) waiting[waitingCount++] = index;
+        pos = lt + p.mark;
+        end = lt + p.end;
+        return true;
+    };
+
+    int count = 0;
+    while (count < 6 && end < n) {
         const std::size_t lt = FindByte(s, end, n, '<');
         if (lt >= n) break;
         const std::size_t gt = FindByte(s, lt + 1, n, '>');
         if (gt >= n) break;
-        bool hit = false;
-        Recent* slot = Look(s + lt, gt + 1 - lt, kind, first, hit);
-        if (hit) {
-            ids[count] = slot->id;
-            pos = lt + slot->mark;
-            end = lt + slot->end;
+        if (count % 2 == 1) {  // a normal left over by a corner that was not read whole
+            if (!readVector(count, lt, gt)) break;
+            ++count;
             continue;
         }
-        Pending& p = pending[waitingCount];
-        const Step step = Parse(s, lt, gt, slot, kind, first, state, ids[count], p);
-        if (step == Step::NotPlain) break;
-        if (step == Step::Pending) waiting[waitingCount++] = count;
-        pos = lt + p.mark;
-        end = lt + p.end;
+        // The corner's normal is the next vector on: normally the first "<" after this ">".
+        const std::size_t normalLt = FindByte(s, gt + 1, n, '<');
+        const std::size_t normalGt = normalLt < n ? FindByte(s, normalLt + 1, n, '>') : n;
+        const std::size_t length = normalGt < n ? normalGt + 1 - lt : 0;
+        RecentCorner* slot = nullptr;
+        if (length > 0 && length <= sizeof(RecentCorner::raw)) {
+            slot = &recentCorners_[HashRaw(s + lt, length, VectorKind::Normal) &
+                                   (kRecentCornerSize - 1)];
+            if (!(initialise && count == 0) && slot->length == length &&
+                SameBytes(slot->raw, s + lt, length)) {
+                ids[count] = slot->vertex;
+                ids[count + 1] = slot->normal;
+                pos = lt + slot->normalMark;
+                end = lt + slot->normalEnd;
+                count += 2;
+                continue;
+            }
+        }
+        if (!readVector(count, lt, gt)) break;
+        ++count;
+        const std::size_t nlt = FindByte(s, end, n, '<');
+        if (nlt >= n) break;
+        const std::size_t ngt = FindByte(s, nlt + 1, n, '>');
+        if (ngt >= n || !readVector(count, nlt, ngt)) break;
+        ++count;
+        // The same raw text reads the same way again only if the normal's "<" is the one
+        // found from the vertex's ">".
+        if (slot && nlt == normalLt)
+            newCorners[newCount++] = {slot, lt, length, count - 2, pos - lt, end - lt};
     }
     for (int k = 0; k < waitingCount; ++k) ids[waiting[k]] = Settle(pending[k], state);
+    for (int k = 0; k < newCount; ++k) {
+        const NewCorner& c = newCorners[k];
+        c.slot->vertex = ids[c.first];
+        c.slot->normal = ids[c.first + 1];
+        c.slot->length = static_cast<std::uint8_t>(c.length);
+        c.slot->normalMark = static_cast<std::uint8_t>(c.normalMark);
+        c.slot->normalEnd = static_cast<std::uint8_t>(c.normalEnd);
+        std::memcpy(c.slot->raw, s + c.lt, c.length);
+    }
     return count;
 }
 

@@ -42,6 +42,17 @@ class QuickVectorReader {
         std::uint8_t end = 0;     // where the z token ends, from the "<"
         char raw[56];
     };
+    // Corners read lately: the raw text from a vertex's "<" to its normal's ">", which gives
+    // both vectors and the positions at once (smooth meshes repeat each vertex with its own
+    // normal).
+    struct RecentCorner {
+        std::uint32_t vertex = 0;
+        std::uint32_t normal = 0;
+        std::uint8_t length = 0;      // of the raw text
+        std::uint8_t normalMark = 0;  // where the normal's z "," stands, from the vertex's "<"
+        std::uint8_t normalEnd = 0;   // where the normal's z token ends, from the vertex's "<"
+        char raw[117];
+    };
     // A vector read but not yet looked up in the pool (no initialisers: a triangle keeps six
     // of them on the stack and fills only those it needs).
     struct Pending {
@@ -71,6 +82,7 @@ class QuickVectorReader {
     void Note(const Pending& pending, std::uint32_t id);
 
     std::vector<Recent> recent_;
+    std::vector<RecentCorner> recentCorners_;
 };
 
 }  // namespace polyknit
