@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
+
+#include "scan/mesh_scan.h"
 
 #include "support/recording_controls.h"
 
@@ -148,8 +151,169 @@ TEST(QuickVectorReader, AgreesWithTheGeneralReaderOnRandomNumbers) {
         const Outcome quick = Quick(reader, state, line, 0, VectorKind::Normal, false);
         ASSERT_TRUE(quick.read) << line;
         ExpectSame(General(line, 0, VectorKind::Normal, false, before), quick, line);
+        EXPECT_EQ(state.pool.Intern(quick.text), 0u) << line;  // the same text, the same id
         EXPECT_EQ(state.pool.Values(0).x, SplitVector(quick.text).x) << line;
         EXPECT_EQ(state.pool.Values(0).z, SplitVector(quick.text).z) << line;
+    }
+}
+
+// Many triangle lines through one reader, so that vectors and corners come back from its
+// tables of recent texts: each line read by ReadTriangle (and, where it stops, by Read and the
+// general reader, as the scanner does) gives the texts, positions and bounds that six calls of
+// the general reader give.
+TEST(QuickVectorReader, ReadsTrianglesAsTheGeneralReaderDoes) {
+    std::mt19937_64 random(20261223);
+    const std::vector<std::string> numbers = {"0",
+                                              "-0",
+                                              "1",
+                                              "-3.5200",
+                                              "0.941",
+                                              ".5",
+                                              "+2",
+                                              "1e-5",
+                                              "2.5f",
+                                              "007.50",
+                                              "-0.081",
+                                              "100",
+                                              "0.000000001",
+                                              "12345678901234567",
+                                              "0.12345678",
+                                              "3.",
+                                              "1.0000000000",
+                                              "-.125"};
+    const auto number = [&] { return numbers[random() % numbers.size()]; };
+    const auto blank = [&] {
+        static const char* choices[] = {"", " ", " ", "\t", "  "};
+        return std::string(choices[random() % 5]);
+    };
+    std::vector<std::string> pieces;  // vectors used again and again
+    for (int k = 0; k < 40; ++k)
+        pieces.push_back("<" + blank() + number() + blank() + "," + blank() + number() + "," +
+                         blank() + number() + blank() + ">");
+    std::vector<std::string> lines;
+    for (int k = 0; k < 3000; ++k) {
+        std::string line = blank() + "smooth_triangle" + blank() + " {" + blank();
+        for (int v = 0; v < 6; ++v) {
+            // Vertex and normal mostly in pairs that recur, as smooth meshes write them.
+            const std::size_t corner = random() % 12;
+            const std::string& vector =
+                v % 2 == 0 ? pieces[corner]
+                           : pieces[random() % 8 == 0 ? random() % 40 : 20 + corner];
+            line += (v > 0 ? "," + blank() : "") + vector;
+        }
+        line += blank() + "}";
+        lines.push_back(line);
+    }
+    std::string file;
+    for (const auto& line : lines) file += line + "\n";
+
+    TempDir dir;
+    TextReader stream;
+    ASSERT_TRUE(stream.Open(dir.Write("t.inc", file)));
+    LineCursor cursor{stream, stream.ReadLine()};
+    AppState general, quick;
+    QuickVectorReader reader;
+    bool initialise = true;
+    std::string text;
+    for (const std::string& line : lines) {
+        ASSERT_EQ(cursor.line, line);
+        const std::size_t keyword = line.find("smooth_triangle") + 15;
+        std::size_t gPos = 0, gEnd = keyword, qPos = 0, qEnd = keyword;
+        std::string gTexts[6];
+        for (int v = 0; v < 6; ++v) {
+            ASSERT_TRUE(ReadVector(cursor, gPos, gEnd,
+                                   v % 2 ? VectorKind::Normal : VectorKind::Vertex,
+                                   initialise && v < 2, general, gTexts[v]));
+        }
+        std::uint32_t ids[6];
+        int read = reader.ReadTriangle(line, qPos, qEnd, initialise, quick, ids);
+        for (; read < 6; ++read) {
+            const VectorKind kind = read % 2 ? VectorKind::Normal : VectorKind::Vertex;
+            if (reader.Read(line, qPos, qEnd, kind, initialise && read < 2, quick, ids[read]))
+                continue;
+            LineCursor single{stream, line};
+            ASSERT_TRUE(ReadVector(single, qPos, qEnd, kind, initialise && read < 2, quick, text));
+            ids[read] = quick.pool.Intern(text);
+        }
+        initialise = false;
+        // The same text is the same id, whichever way it came in.
+        for (int v = 0; v < 6; ++v) {
+            ASSERT_EQ(quick.pool.Text(ids[v]), gTexts[v]) << line;
+            ASSERT_EQ(quick.pool.Intern(gTexts[v]), ids[v]) << line;
+        }
+        ASSERT_EQ(qPos, gPos) << line;
+        ASSERT_EQ(qEnd, gEnd) << line;
+        if (!stream.AtEndOfStream()) cursor.line = stream.ReadLine();
+    }
+    EXPECT_EQ(quick.vertMin.x, general.vertMin.x);
+    EXPECT_EQ(quick.vertMax.y, general.vertMax.y);
+    EXPECT_EQ(quick.normMin.z, general.normMin.z);
+    EXPECT_EQ(quick.normMax.x, general.normMax.x);
+}
+
+// The same triangles written one per line, with CR LF, with tabs, and with every vector split
+// over lines give the same tables: the fast paths and the general reader agree.
+TEST(QuickVectorReader, EveryLayoutGivesTheSameScan) {
+    std::mt19937_64 random(7);
+    std::vector<std::array<std::string, 6>> triangles;
+    std::vector<std::string> points;
+    for (int k = 0; k < 30; ++k) {
+        const auto coordinate = [&] {
+            const int v = static_cast<int>(random() % 20001) - 10000;
+            std::string t = std::to_string(v / 1000) + "." +
+                            std::to_string(1000 + std::abs(v % 1000)).substr(1);
+            return (v < 0 && v > -1000 ? "-" : "") + t;
+        };
+        points.push_back(coordinate() + ", " + coordinate() + ", " + coordinate());
+    }
+    for (int k = 0; k < 500; ++k) {
+        std::array<std::string, 6> t;
+        for (int v = 0; v < 6; ++v)
+            t[static_cast<std::size_t>(v)] = points[random() % points.size()];
+        triangles.push_back(t);
+    }
+    const auto write = [&](const char* eol, const char* indent, bool split) {
+        std::string out = std::string("#declare M = mesh {") + eol;
+        for (const auto& t : triangles) {
+            out += std::string(indent) + "smooth_triangle {";
+            for (int v = 0; v < 6; ++v) {
+                if (split) {
+                    out += std::string(v > 0 ? "," : "") + eol + indent + "<" + eol + indent;
+                    std::string p = t[static_cast<std::size_t>(v)];
+                    p.replace(p.find(", "), 2, std::string(",") + eol);
+                    out += p + " >";
+                } else {
+                    out += std::string(v > 0 ? ", <" : " <") + t[static_cast<std::size_t>(v)] + ">";
+                }
+            }
+            out += std::string(" }") + eol;
+        }
+        return out + "}" + eol + "object { M }" + eol;
+    };
+    const std::vector<std::string> files = {write("\n", "  ", false), write("\r\n", "\t", false),
+                                            write("\n", "\t", true), write("\r\n", " ", true)};
+    std::vector<std::vector<std::string>> corners;
+    std::vector<AppState> states(files.size());
+    TempDir dir;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        AppState& state = states[f];
+        test::RecordingControls controls;
+        state.inFile.path = dir.Write("layout" + std::to_string(f) + ".inc", files[f]);
+        state.lineCount = CountLines(state.inFile.path).value_or(1);
+        ASSERT_TRUE(MeshScan(state, controls));
+        ASSERT_EQ(state.cornerCount, 1500) << f;
+        std::vector<std::string> texts;
+        for (const CornerRow& row : state.corners) {
+            texts.push_back(state.pool.Text(row.vertex));
+            texts.push_back(state.pool.Text(row.normal));
+        }
+        corners.push_back(texts);
+    }
+    for (std::size_t f = 1; f < files.size(); ++f) {
+        EXPECT_EQ(corners[f], corners[0]) << f;
+        EXPECT_EQ(states[f].vertMin.x, states[0].vertMin.x) << f;
+        EXPECT_EQ(states[f].vertMax.z, states[0].vertMax.z) << f;
+        EXPECT_EQ(states[f].normMin.y, states[0].normMin.y) << f;
     }
 }
 

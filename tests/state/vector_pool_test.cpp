@@ -1,0 +1,147 @@
+#include "state/vector_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "scan/format.h"
+#include "scan/readers.h"
+
+namespace polyknit {
+namespace {
+
+// Canonical texts of the kinds the formatting makes: fixed, scientific, long fixed numbers
+// beyond 15 significant digits, the rounding that gives "1.0e+00", zero.
+const char* const kTexts[] = {
+    "<1.0, -2.5, 3.0>",
+    "<7.07107e-01, 0.0, -7.07107e-01>",
+    "<5.0e-01, 12.0, 1.0e-05>",
+    "<-3.7083, 1.12e-01, 1.401e-01>",
+    "<123456789012345.0, 1.0, 2.0>",
+    "<1234567890123456.0, 1.0, 2.0>",
+    "<12345678.12345679, 0.0, 0.0>",
+    "<1.0e+00, 1.0, 1.0>",
+    "<1.2345678e-20, 9.99999999e-01, 1.0e-22>",
+    "<1.0e-23, 0.0, 0.0>",
+    "<100000000000000000000.0, -1.5, 99.99999999>",
+    "<0.0, 0.0, 0.0>",
+};
+
+TEST(VectorPool, GivesBackEveryTextAndOneIdPerText) {
+    VectorPool pool;
+    std::vector<std::uint32_t> ids;
+    for (const char* text : kTexts) ids.push_back(pool.Intern(text));
+    ASSERT_EQ(pool.Size(), std::size(kTexts));
+    for (std::size_t i = 0; i < std::size(kTexts); ++i) {
+        EXPECT_EQ(ids[i], i);
+        EXPECT_EQ(pool.Text(ids[i]), kTexts[i]);
+        EXPECT_EQ(pool.Intern(kTexts[i]), ids[i]) << kTexts[i];
+        EXPECT_EQ(pool.Find(kTexts[i]), ids[i]) << kTexts[i];
+        const Vec3 split = SplitVector(kTexts[i]);
+        EXPECT_EQ(pool.Values(ids[i]).x, split.x) << kTexts[i];
+        EXPECT_EQ(pool.Values(ids[i]).y, split.y) << kTexts[i];
+        EXPECT_EQ(pool.Values(ids[i]).z, split.z) << kTexts[i];
+    }
+    EXPECT_EQ(pool.Find("<2.0, 2.0, 2.0>"), VectorPool::kNoId);
+    pool.Clear();
+    EXPECT_EQ(pool.Size(), 0u);
+    EXPECT_EQ(pool.Find(kTexts[0]), VectorPool::kNoId);
+}
+
+// Texts that stand for the same numbers but are not the same text stay apart: the pool
+// compares texts, not numbers.
+TEST(VectorPool, KeepsTextsOfEqualNumbersApart) {
+    VectorPool pool;
+    const std::uint32_t a = pool.Intern("<1.0, 0.0, 0.0>");
+    const std::uint32_t b = pool.Intern("<1.00, 0.0, 0.0>");
+    const std::uint32_t c = pool.Intern("<1.0e+00, 0.0, 0.0>");
+    const std::uint32_t d = pool.Intern("<-0.0, 0.0, 0.0>");
+    const std::uint32_t e = pool.Intern("<0.0, 0.0, 0.0>");
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_NE(b, c);
+    EXPECT_NE(d, e);
+    EXPECT_EQ(pool.Text(b), "<1.00, 0.0, 0.0>");
+    EXPECT_EQ(pool.Text(c), "<1.0e+00, 0.0, 0.0>");
+    EXPECT_EQ(pool.Text(d), "<-0.0, 0.0, 0.0>");
+}
+
+// The scanner's way in (numbers and decimal counts) meets the text's way in at the same id.
+TEST(VectorPool, DecimalTextsMeetTheirTexts) {
+    VectorPool pool;
+    const std::uint32_t id =
+        pool.InternDecimal({-3.7083, 0.112, -0.0}, VectorPool::PackDecimals(4, 3, 0));
+    EXPECT_EQ(pool.Text(id), "<-3.7083, 1.12e-01, 0.0>");
+    EXPECT_EQ(pool.Intern("<-3.7083, 1.12e-01, 0.0>"), id);
+    EXPECT_EQ(pool.Values(id).z, 0.0);
+    EXPECT_FALSE(std::signbit(pool.Values(id).z));
+    DecimalDigits digits{{37083, 112, 0}, 1u};
+    const std::uint64_t hash = pool.PrepareDecimal(digits, VectorPool::PackDecimals(4, 3, 0));
+    EXPECT_EQ(pool.InternPrepared({-3.7083, 0.112, 0.0}, VectorPool::PackDecimals(4, 3, 0), hash),
+              id);
+    EXPECT_EQ(pool.Size(), 1u);
+}
+
+// Random canonical texts, many of them repeated, interned and written back while the table
+// grows: every text keeps its id and its characters.
+TEST(VectorPool, RoundTripsRandomCanonicalTextsThroughGrowth) {
+    std::mt19937_64 random(11);
+    const auto number = [&] {
+        switch (random() % 6) {
+            case 0:
+                return 0.0;
+            case 1:
+                return static_cast<double>(static_cast<std::int64_t>(random() % 2000001) -
+                                           1000000) /
+                       10000;
+            case 2:
+                return std::ldexp(static_cast<double>(random() % 1000000),
+                                  -static_cast<int>(random() % 60));
+            case 3:
+                return -static_cast<double>(random() % 1000) / 1000;
+            case 4:
+                return static_cast<double>(random()) * 1e-3;
+            default:
+                return std::ldexp(static_cast<double>(random() >> 11),
+                                  static_cast<int>(random() % 200) - 100);
+        }
+    };
+    VectorPool pool;
+    std::vector<std::string> texts;
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        if (!texts.empty() && random() % 3 == 0) {
+            text = texts[random() % texts.size()];
+        } else {
+            text = CanonicalVector(number(), number(), number());
+        }
+        const std::uint32_t id = pool.Intern(text);
+        texts.push_back(text);
+        ids.push_back(id);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(pool.Text(ids[i]), texts[i]);
+        ASSERT_EQ(pool.Find(texts[i]), ids[i]);
+        char buffer[VectorPool::kMaxText];
+        const char* end = pool.WriteText(ids[i], buffer);
+        ASSERT_EQ(std::string(static_cast<const char*>(buffer), end), texts[i]);
+    }
+}
+
+TEST(VectorPool, WritesDigits) {
+    for (const std::uint64_t v : {0ull, 7ull, 10ull, 99ull, 100ull, 4294967295ull, 4294967296ull,
+                                  999999999999999ull, 18446744073709551615ull}) {
+        char mine[24], theirs[24];
+        const char* a = PutDigits(mine, v);
+        const char* b = std::to_chars(theirs, theirs + sizeof theirs, v).ptr;
+        EXPECT_EQ(std::string(static_cast<const char*>(mine), a),
+                  std::string(static_cast<const char*>(theirs), b));
+    }
+}
+
+}  // namespace
+}  // namespace polyknit
