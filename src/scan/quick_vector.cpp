@@ -173,8 +173,8 @@ std::size_t WriteDirect(std::string_view token, char* out, double& value) {
     return static_cast<std::size_t>(o - out);
 }
 
-// A hash of a raw vector text and its kind: its words multiplied apart (the last word
-// overlapping), so that the multiplications run side by side, then mixed once.
+// A hash of a raw text and a kind: its words multiplied apart (the last word overlapping), so
+// that the multiplications run side by side, then mixed once.
 std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
     static constexpr std::uint64_t kFactors[] = {
         0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0xd6e8feb86659fd93ull,
@@ -182,7 +182,7 @@ std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
     std::uint64_t h = (n << 1) | static_cast<std::uint64_t>(kind);
     if (n >= 8) {
         std::size_t i = 0, k = 0;
-        for (; i + 8 < n; i += 8, ++k) h += Load64(p + i) * kFactors[k];
+        for (; i + 8 < n; i += 8, ++k) h += Load64(p + i) * kFactors[k & 7];
         h += Load64(p + n - 8) * kFactors[7];
     } else {
         std::uint64_t w = 0;
