@@ -25,10 +25,12 @@ class SegmentBatch {
         if (colour != colour_) Flush();
         colour_ = colour;
     }
-    void Add(const Segment& s) {
-        segments_[count_++] = s;
-        if (count_ == kBatchSize) Flush();
+    // Room for three more segments, written straight into the batch (then Added).
+    Segment* Room() {
+        if (count_ + 3 > kBatchSize) Flush();
+        return segments_.data() + count_;
     }
+    void Added(std::size_t count) { count_ += count; }
     void Flush() {
         if (count_ > 0) controls_.DrawSegments(segments_.data(), count_, colour_);
         count_ = 0;
@@ -55,43 +57,66 @@ struct FaceRun {
     LineColour colour;
 };
 
-// The surface points of the pool vertices the drawn faces use, each transformed once: first
-// the vertices are marked, then the marked ones transformed in pool order, so the transform
-// runs over the pool's numbers front to back instead of jumping about with the faces.
+// The surface points of the pool vertices the drawn faces use, each transformed once and in
+// pool order, so the transform runs over the pool's numbers front to back instead of jumping
+// about with the faces. Where the drawn faces hold more corners than the pool has texts, every
+// text is transformed (a few normals among them, never read); otherwise the vertices the faces
+// use are marked first. `allFinite` tells whether every point transformed can be drawn.
 std::unique_ptr<ScreenPoint[]> TransformUsedVertices(const AppState& state,
-                                                     const std::vector<FaceRun>& runs) {
+                                                     const std::vector<FaceRun>& runs,
+                                                     bool& allFinite) {
     const std::size_t size = state.pool.Size();
-    std::vector<std::uint8_t> used(size, 0);
-    const CornerRow* corners = state.corners.data();
-    for (const FaceRun& run : runs) {
-        for (std::int64_t r = run.first; r < run.end; ++r) used[corners[r].vertex] = 1;
+    std::int64_t drawn = 0;
+    for (const FaceRun& run : runs) drawn += run.end - run.first;
+    std::vector<std::uint8_t> used;
+    if (static_cast<std::size_t>(drawn) <= size) {
+        used.assign(size, 0);
+        const CornerRow* corners = state.corners.data();
+        for (const FaceRun& run : runs) {
+            for (std::int64_t r = run.first; r < run.end; ++r) used[corners[r].vertex] = 1;
+        }
     }
     std::unique_ptr<ScreenPoint[]> points(new ScreenPoint[size]);
     const ViewSetup view = PrepareView(state);
+    bool finite = true;
     for (std::uint32_t id = 0; id < size; ++id) {
-        if (!used[id]) continue;
+        if (!used.empty() && !used[id]) continue;
         const Vec3& v = state.pool.Values(id);
         const SurfacePoint p = ApplyView(view, v.x, v.y, v.z);
         points[id] = {static_cast<float>(p.x), static_cast<float>(p.y)};
+        finite = finite && IsFinite(points[id]);
     }
+    allFinite = finite;
     return points;
 }
 
 // Each face as its three lines C0-C1, C1-C2, C2-C0. A point that is not finite (a model
 // whose numbers overflow once centred and turned) cannot be drawn: lines that end at one are
-// left out.
-void DrawRun(const AppState& state, const FaceRun& run, const ScreenPoint* points,
+// left out; when every point is finite, none is tested.
+void DrawRun(const AppState& state, const FaceRun& run, const ScreenPoint* points, bool allFinite,
              SegmentBatch& batch) {
     batch.SetColour(run.colour);
     const CornerRow* corners = state.corners.data();
     for (std::int64_t r = run.first; r < run.end; r += 3) {
-        const ScreenPoint p[3] = {points[corners[r].vertex], points[corners[r + 1].vertex],
-                                  points[corners[r + 2].vertex]};
-        const bool finite[3] = {IsFinite(p[0]), IsFinite(p[1]), IsFinite(p[2])};
+        const ScreenPoint a = points[corners[r].vertex];
+        const ScreenPoint b = points[corners[r + 1].vertex];
+        const ScreenPoint c = points[corners[r + 2].vertex];
+        Segment* out = batch.Room();
+        if (allFinite) {
+            out[0] = {a.x, a.y, b.x, b.y};
+            out[1] = {b.x, b.y, c.x, c.y};
+            out[2] = {c.x, c.y, a.x, a.y};
+            batch.Added(3);
+            continue;
+        }
+        const ScreenPoint p[3] = {a, b, c};
+        const bool finite[3] = {IsFinite(a), IsFinite(b), IsFinite(c)};
+        std::size_t count = 0;
         for (int j = 0; j < 3; ++j) {
             const int k = j == 2 ? 0 : j + 1;
-            if (finite[j] && finite[k]) batch.Add({p[j].x, p[j].y, p[k].x, p[k].y});
+            if (finite[j] && finite[k]) out[count++] = {p[j].x, p[j].y, p[k].x, p[k].y};
         }
+        batch.Added(count);
     }
 }
 
@@ -118,9 +143,10 @@ void DrawPreview(const AppState& state, Controls& controls) {
                         state.showMode == 1 && !selected ? LineColour::Grey : LineColour::Black});
     }
     if (!runs.empty()) {
-        const auto points = TransformUsedVertices(state, runs);
+        bool allFinite = true;
+        const auto points = TransformUsedVertices(state, runs, allFinite);
         SegmentBatch batch(controls);
-        for (const FaceRun& run : runs) DrawRun(state, run, points.get(), batch);
+        for (const FaceRun& run : runs) DrawRun(state, run, points.get(), allFinite, batch);
         batch.Flush();
     }
     controls.ShowSurface();
