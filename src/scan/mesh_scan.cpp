@@ -216,24 +216,31 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
 
             PassEnd passed = PassEnd::Entry;
             if (triangle) {
-                // The six vectors: those on this line in the plain form together, the rest
-                // (a vector split over lines, an unusual number) one by one.
+                // The six vectors: those on this line in the plain form together (their
+                // rows appended by the reader), the rest (a vector split over lines, an
+                // unusual number) one by one.
                 std::uint32_t ids[6];
                 int read = quick.ReadTriangle(cursor.line, pos, end, initialise, state, ids);
-                for (; read < 6; ++read) {
-                    const VectorKind kind = read % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
-                    const bool first = initialise && read < 2;
-                    if (quick.Read(cursor.line, pos, end, kind, first, state, ids[read])) continue;
-                    if (!ReadVector(cursor, pos, end, kind, first, state, vectorText)) break;
-                    ids[read] = state.pool.Intern(vectorText);
+                if (read < 6) {
+                    for (; read < 6; ++read) {
+                        const VectorKind kind =
+                            read % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
+                        const bool first = initialise && read < 2;
+                        if (quick.Read(cursor.line, pos, end, kind, first, state, ids[read]))
+                            continue;
+                        if (!ReadVector(cursor, pos, end, kind, first, state, vectorText)) break;
+                        ids[read] = state.pool.Intern(vectorText);
+                    }
+                    if (read >= 2) initialise = false;
+                    if (read < 6) {  // the file ended inside the triangle: it is dropped
+                        fileEnded = true;
+                        break;
+                    }
+                    const CornerRow rows[3] = {
+                        {ids[0], ids[1]}, {ids[2], ids[3]}, {ids[4], ids[5]}};
+                    state.corners.append(rows, 3);
                 }
-                if (read >= 2) initialise = false;
-                if (read < 6) {  // the file ended inside the triangle: it is dropped
-                    fileEnded = true;
-                    break;
-                }
-                const CornerRow rows[3] = {{ids[0], ids[1]}, {ids[2], ids[3]}, {ids[4], ids[5]}};
-                state.corners.append(rows, 3);
+                initialise = false;
                 ++faces;
                 pos = end;
                 passed = PassOver(cursor, pos, 1);
@@ -264,6 +271,7 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
         if (fileEnded) break;
     }
 
+    quick.Settle(state);  // the last triangle's new texts
     const bool failed = stream.Failed();
     const std::string readError = stream.Error();
     stream.Close();

@@ -316,8 +316,8 @@ QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, 
     pending.rawLength = static_cast<std::uint8_t>(gt + 1 - lt);
     pending.mark = static_cast<std::uint8_t>(mark - lt);
     pending.end = static_cast<std::uint8_t>(zEnd - lt);
-    pending.raw = s + lt;
     pending.slot = slot;
+    if (slot) std::memcpy(pending.raw, s + lt, pending.rawLength);
     if (plain) {
         pending.decimals = decimals;
         pending.values = values;
@@ -340,15 +340,37 @@ void QuickVectorReader::Note(const Pending& pending, std::uint32_t id) {
     }
 }
 
-std::uint32_t QuickVectorReader::Settle(const Pending& pending, AppState& state) {
+std::uint32_t QuickVectorReader::Resolve(const Pending& pending, AppState& state) {
     const std::uint32_t id =
         state.pool.InternPrepared(pending.values, pending.decimals, pending.hash);
     Note(pending, id);
     return id;
 }
 
+void QuickVectorReader::Settle(AppState& state) {
+    for (int k = 0; k < waitingCount_; ++k) {
+        const Pending& p = waiting_[k];
+        const std::uint32_t id = Resolve(p, state);
+        CornerRow& row = state.corners[p.row];
+        (p.field == 0 ? row.vertex : row.normal) = id;
+    }
+    waitingCount_ = 0;
+    for (int k = 0; k < newCornerCount_; ++k) {
+        const NewCorner& c = newCorners_[k];
+        const CornerRow& row = state.corners[c.row];
+        c.slot->vertex = row.vertex;
+        c.slot->normal = row.normal;
+        c.slot->length = c.length;
+        c.slot->normalMark = c.normalMark;
+        c.slot->normalEnd = c.normalEnd;
+        std::memcpy(c.slot->raw, c.raw, c.length);
+    }
+    newCornerCount_ = 0;
+}
+
 bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_t& end,
                              VectorKind kind, bool initialise, AppState& state, std::uint32_t& id) {
+    Settle(state);
     const char* s = line.data();
     const std::size_t n = line.size();
     if (end >= n) return false;
@@ -369,7 +391,7 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
     Pending pending;
     const Step step = Parse(s, lt, gt, slot, kind, initialise, state, id, pending);
     if (step == Step::NotPlain) return false;
-    if (step == Step::Pending) id = Settle(pending, state);
+    if (step == Step::Pending) id = Resolve(pending, state);
     pos = lt + pending.mark;
     end = lt + pending.end;
     return true;
@@ -377,20 +399,11 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
 
 int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std::size_t& end,
                                     bool initialise, AppState& state, std::uint32_t ids[6]) {
+    // The last triangle's new texts: their table reads have had the work since to arrive.
+    Settle(state);
     const char* s = line.data();
     const std::size_t n = line.size();
-    Pending pending[6];
     int waiting[6];
-    int waitingCount = 0;
-    // Corners read vector by vector, to be noted once their ids are known.
-    struct NewCorner {
-        RecentCorner* slot;
-        std::size_t lt;
-        std::size_t length;
-        int first;  // index of its vertex in ids
-        std::size_t normalMark, normalEnd;
-    } newCorners[3];
-    int newCount = 0;
 
     // One vector whose "<" and ">" stand at lt and gt; false when it has not the plain form.
     const auto readVector = [&](int index, std::size_t lt, std::size_t gt) {
@@ -404,15 +417,19 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
             end = lt + slot->end;
             return true;
         }
-        Pending& p = pending[waitingCount];
+        Pending& p = waiting_[waitingCount_];
         const Step step = Parse(s, lt, gt, slot, kind, first, state, ids[index], p);
         if (step == Step::NotPlain) return false;
-        if (step == Step::Pending) waiting[waitingCount++] = index;
+        if (step == Step::Pending) {
+            waiting[waitingCount_++] = index;
+            ids[index] = VectorPool::kNoId;
+        }
         pos = lt + p.mark;
         end = lt + p.end;
         return true;
     };
 
+    const std::size_t firstRow = state.corners.size();
     int count = 0;
     while (count < 6 && end < n) {
         const std::size_t lt = FindByte(s, end, n, '<');
@@ -451,18 +468,27 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
         ++count;
         // The same raw text reads the same way again only if the normal's "<" is the one
         // found from the vertex's ">".
-        if (slot && nlt == normalLt)
-            newCorners[newCount++] = {slot, lt, length, count - 2, pos - lt, end - lt};
+        if (slot && nlt == normalLt) {
+            NewCorner& c = newCorners_[newCornerCount_++];
+            c.slot = slot;
+            c.row = firstRow + static_cast<std::size_t>(count / 2 - 1);
+            c.length = static_cast<std::uint8_t>(length);
+            c.normalMark = static_cast<std::uint8_t>(pos - lt);
+            c.normalEnd = static_cast<std::uint8_t>(end - lt);
+            std::memcpy(c.raw, s + lt, length);
+        }
     }
-    for (int k = 0; k < waitingCount; ++k) ids[waiting[k]] = Settle(pending[k], state);
-    for (int k = 0; k < newCount; ++k) {
-        const NewCorner& c = newCorners[k];
-        c.slot->vertex = ids[c.first];
-        c.slot->normal = ids[c.first + 1];
-        c.slot->length = static_cast<std::uint8_t>(c.length);
-        c.slot->normalMark = static_cast<std::uint8_t>(c.normalMark);
-        c.slot->normalEnd = static_cast<std::uint8_t>(c.normalEnd);
-        std::memcpy(c.slot->raw, s + c.lt, c.length);
+    if (count < 6) {  // the caller reads on: every id now, and no rows, no corners noted
+        for (int k = 0; k < waitingCount_; ++k) ids[waiting[k]] = Resolve(waiting_[k], state);
+        waitingCount_ = 0;
+        newCornerCount_ = 0;
+        return count;
+    }
+    const CornerRow rows[3] = {{ids[0], ids[1]}, {ids[2], ids[3]}, {ids[4], ids[5]}};
+    state.corners.append(rows, 3);
+    for (int k = 0; k < waitingCount_; ++k) {
+        waiting_[k].row = firstRow + static_cast<std::size_t>(waiting[k] / 2);
+        waiting_[k].field = waiting[k] % 2;
     }
     return count;
 }

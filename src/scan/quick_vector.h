@@ -27,10 +27,16 @@ class QuickVectorReader {
     // Reads the six vectors of a smooth triangle (vertex, normal, vertex, normal, ...) from
     // `end` of `line` as six calls of Read would, `initialise` standing for the first vertex
     // and normal, and stops at the first that has not the plain form. Gives how many it read;
-    // ids[0 .. count) are theirs and `pos` and `end` stand after the last of them. New texts
-    // are looked up in the pool together, so that their table reads overlap.
+    // `pos` and `end` stand after the last of them. When it read all six it has appended the
+    // triangle's three rows to state.corners itself, and a new text among them may still be
+    // waiting for its pool id, which the next call (or Settle) fills in: its table read
+    // overlaps the work on the next line. Otherwise ids[0 .. count) are theirs and nothing
+    // is appended.
     int ReadTriangle(std::string_view line, std::size_t& pos, std::size_t& end, bool initialise,
                      AppState& state, std::uint32_t ids[6]);
+
+    // Gives every waiting vector its pool id (in the corner rows and the recent texts).
+    void Settle(AppState& state);
 
   private:
     // Raw vector texts read lately, by hash: a small table that stays in the cache.
@@ -53,8 +59,8 @@ class QuickVectorReader {
         std::uint8_t normalEnd = 0;   // where the normal's z token ends, from the vertex's "<"
         char raw[117];
     };
-    // A vector read but not yet looked up in the pool (no initialisers: a triangle keeps six
-    // of them on the stack and fills only those it needs).
+    // A vector read but not yet looked up in the pool, with its raw text, for the recent
+    // texts (no initialisers: a triangle keeps six of them and fills only those it needs).
     struct Pending {
         Vec3 values;
         std::uint64_t hash;
@@ -63,8 +69,20 @@ class QuickVectorReader {
         std::uint8_t rawLength;
         std::uint8_t mark;
         std::uint8_t end;
-        const char* raw;
         Recent* slot;
+        std::size_t row;  // corner row and field (vertex 0, normal 1) waiting for the id
+        int field;
+        char raw[sizeof(Recent::raw)];
+    };
+    // A corner read vector by vector, to be noted among the recent corners once its ids are
+    // known.
+    struct NewCorner {
+        RecentCorner* slot;
+        std::size_t row;
+        std::uint8_t length;
+        std::uint8_t normalMark;
+        std::uint8_t normalEnd;
+        char raw[sizeof(RecentCorner::raw)];
     };
     enum class Step { NotPlain, Done, Pending };
 
@@ -78,11 +96,15 @@ class QuickVectorReader {
     Step Parse(const char* s, std::size_t lt, std::size_t gt, Recent* slot, VectorKind kind,
                bool initialise, AppState& state, std::uint32_t& id, Pending& pending);
     // Looks a pending vector up (adding it when new) and notes it among the recent ones.
-    std::uint32_t Settle(const Pending& pending, AppState& state);
+    std::uint32_t Resolve(const Pending& pending, AppState& state);
     void Note(const Pending& pending, std::uint32_t id);
 
     std::vector<Recent> recent_;
     std::vector<RecentCorner> recentCorners_;
+    Pending waiting_[6];  // of the last triangle read
+    int waitingCount_ = 0;
+    NewCorner newCorners_[3];
+    int newCornerCount_ = 0;
 };
 
 }  // namespace polyknit

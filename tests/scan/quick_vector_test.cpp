@@ -215,35 +215,61 @@ TEST(QuickVectorReader, ReadsTrianglesAsTheGeneralReaderDoes) {
     QuickVectorReader reader;
     bool initialise = true;
     std::string text;
+    // The texts each triangle should give, and where its ids ended up: the rows the reader
+    // appended (a new text's id is filled in later) or the ids read one by one.
+    std::vector<std::array<std::string, 6>> expected;
+    std::vector<std::array<std::uint32_t, 6>> readOneByOne;
+    std::vector<std::size_t> firstRow;  // kNoRow: read one by one
+    constexpr std::size_t kNoRow = ~std::size_t{0};
     for (const std::string& line : lines) {
         ASSERT_EQ(cursor.line, line);
         const std::size_t keyword = line.find("smooth_triangle") + 15;
         std::size_t gPos = 0, gEnd = keyword, qPos = 0, qEnd = keyword;
-        std::string gTexts[6];
+        std::array<std::string, 6> gTexts;
         for (int v = 0; v < 6; ++v) {
-            ASSERT_TRUE(ReadVector(cursor, gPos, gEnd,
-                                   v % 2 ? VectorKind::Normal : VectorKind::Vertex,
-                                   initialise && v < 2, general, gTexts[v]));
+            ASSERT_TRUE(
+                ReadVector(cursor, gPos, gEnd, v % 2 ? VectorKind::Normal : VectorKind::Vertex,
+                           initialise && v < 2, general, gTexts[static_cast<std::size_t>(v)]));
         }
-        std::uint32_t ids[6];
-        int read = reader.ReadTriangle(line, qPos, qEnd, initialise, quick, ids);
+        std::array<std::uint32_t, 6> ids{};
+        const std::size_t rowsBefore = quick.corners.size();
+        int read = reader.ReadTriangle(line, qPos, qEnd, initialise, quick, ids.data());
+        if (read == 6) {
+            ASSERT_EQ(quick.corners.size(), rowsBefore + 3);
+            firstRow.push_back(rowsBefore);
+        } else {
+            ASSERT_EQ(quick.corners.size(), rowsBefore);
+            firstRow.push_back(kNoRow);
+        }
         for (; read < 6; ++read) {
             const VectorKind kind = read % 2 ? VectorKind::Normal : VectorKind::Vertex;
-            if (reader.Read(line, qPos, qEnd, kind, initialise && read < 2, quick, ids[read]))
+            const auto r = static_cast<std::size_t>(read);
+            if (reader.Read(line, qPos, qEnd, kind, initialise && read < 2, quick, ids[r]))
                 continue;
             LineCursor single{stream, line};
             ASSERT_TRUE(ReadVector(single, qPos, qEnd, kind, initialise && read < 2, quick, text));
-            ids[read] = quick.pool.Intern(text);
+            ids[r] = quick.pool.Intern(text);
         }
         initialise = false;
-        // The same text is the same id, whichever way it came in.
-        for (int v = 0; v < 6; ++v) {
-            ASSERT_EQ(quick.pool.Text(ids[v]), gTexts[v]) << line;
-            ASSERT_EQ(quick.pool.Intern(gTexts[v]), ids[v]) << line;
-        }
+        expected.push_back(gTexts);
+        readOneByOne.push_back(ids);
         ASSERT_EQ(qPos, gPos) << line;
         ASSERT_EQ(qEnd, gEnd) << line;
         if (!stream.AtEndOfStream()) cursor.line = stream.ReadLine();
+    }
+    reader.Settle(quick);
+    for (std::size_t t = 0; t < lines.size(); ++t) {
+        for (std::size_t v = 0; v < 6; ++v) {
+            std::uint32_t id = readOneByOne[t][v];
+            if (firstRow[t] != kNoRow) {
+                const CornerRow& row = quick.corners[firstRow[t] + v / 2];
+                id = v % 2 ? row.normal : row.vertex;
+            }
+            ASSERT_NE(id, VectorPool::kNoId) << lines[t];
+            ASSERT_EQ(quick.pool.Text(id), expected[t][v]) << lines[t];
+            // The same text is the same id, whichever way it came in.
+            ASSERT_EQ(quick.pool.Intern(expected[t][v]), id) << lines[t];
+        }
     }
     EXPECT_EQ(quick.vertMin.x, general.vertMin.x);
     EXPECT_EQ(quick.vertMax.y, general.vertMax.y);
