@@ -287,7 +287,8 @@ QuickVectorReader::Recent* QuickVectorReader::Look(const char* raw, std::size_t 
 QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, std::size_t gt,
                                                  Recent* slot, VectorKind kind, bool initialise,
                                                  AppState& state, std::uint32_t& id,
-                                                 Pending& pending) {
+                                                 Pending& pending, std::size_t& pos,
+                                                 std::size_t& end) {
     Vec3 values;
     std::size_t mark = lt, zEnd = lt;
     std::uint16_t decimals = 0;
@@ -312,6 +313,9 @@ QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, 
         max.y = values.y > max.y ? values.y : max.y;
         max.z = values.z > max.z ? values.z : max.z;
     }
+    pos = mark;
+    end = zEnd;
+    // The positions from the "<", kept for a raw text short enough to be noted.
     pending.kind = static_cast<std::uint8_t>(kind);
     pending.rawLength = static_cast<std::uint8_t>(gt + 1 - lt);
     pending.mark = static_cast<std::uint8_t>(mark - lt);
@@ -389,11 +393,12 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
         return true;
     }
     Pending pending;
-    const Step step = Parse(s, lt, gt, slot, kind, initialise, state, id, pending);
+    std::size_t mark = 0, zEnd = 0;
+    const Step step = Parse(s, lt, gt, slot, kind, initialise, state, id, pending, mark, zEnd);
     if (step == Step::NotPlain) return false;
     if (step == Step::Pending) id = Resolve(pending, state);
-    pos = lt + pending.mark;
-    end = lt + pending.end;
+    pos = mark;
+    end = zEnd;
     return true;
 }
 
@@ -418,14 +423,15 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
             return true;
         }
         Pending& p = waiting_[waitingCount_];
-        const Step step = Parse(s, lt, gt, slot, kind, first, state, ids[index], p);
+        std::size_t mark = 0, zEnd = 0;
+        const Step step = Parse(s, lt, gt, slot, kind, first, state, ids[index], p, mark, zEnd);
         if (step == Step::NotPlain) return false;
         if (step == Step::Pending) {
             waiting[waitingCount_++] = index;
             ids[index] = VectorPool::kNoId;
         }
-        pos = lt + p.mark;
-        end = lt + p.end;
+        pos = mark;
+        end = zEnd;
         return true;
     };
 

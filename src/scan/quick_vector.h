@@ -90,11 +90,13 @@ class QuickVectorReader {
     // whether it holds that text as the same kind (never while `initialise`).
     Recent* Look(const char* raw, std::size_t rawLength, VectorKind kind, bool initialise,
                  bool& hit);
-    // Reads the vector s[lt .. gt] that the recent texts did not know: keeps the bounds and
-    // fills `pending` (positions from lt, and the raw text to note). A decimal text is left
-    // pending, its table read started; any other is looked up at once and its id set.
+    // Reads the vector s[lt .. gt] that the recent texts did not know: keeps the bounds, sets
+    // `pos` and `end` as ReadVector leaves them and fills `pending` (with the raw text to note). A
+    // decimal text is left pending, its table read started; any other is looked up at once and its
+    // id set.
     Step Parse(const char* s, std::size_t lt, std::size_t gt, Recent* slot, VectorKind kind,
-               bool initialise, AppState& state, std::uint32_t& id, Pending& pending);
+               bool initialise, AppState& state, std::uint32_t& id, Pending& pending,
+               std::size_t& pos, std::size_t& end);
     // Looks a pending vector up (adding it when new) and notes it among the recent ones.
     std::uint32_t Resolve(const Pending& pending, AppState& state);
     void Note(const Pending& pending, std::uint32_t id);

@@ -68,10 +68,14 @@ TEST(QuickVectorReader, AgreesWithTheGeneralReaderOnOddVectors) {
     const std::vector<std::string> lines = {
         "<1, -2.5, 3>", "  < 0.707107 ,0, -0.707107> }", "<0.5,12,1e-5>", "<.5, -0.25, 1E2>",
         "<-0, +0.000, 007.50>", "<5., +3, -.125>", "<1 2, 3, 4>", "<1,2,3,4>", "<1,2,3 >",
-        "<\t1\t,\t2\t,\t3\t>", "<1.5e, 2e+, 3E-2>", "<123456789012345678, 0.123456789, 1.000000005>",
-        "<0.000000001, -0.000000005, 0.00000001>", "<99999999.999999999, 1e400, -1e-400>",
-        "<1.2.3, 4-5, ++6>", "<-3.5200, -4.1900, -5.0800>, <-0.941, 0.329, -0.081>",
-        "<1234567.12345678, 0.99999999, 100>", "<1,2,3> <4,5,6>"};
+        "<\t1\t,\t2\t,\t3\t>", "<1.5e, 2e+, 3E-2>",
+        "<123456789012345678, 0.123456789, 1.000000005>", "<0.000000001, -0.000000005, 0.00000001>",
+        "<99999999.999999999, 1e400, -1e-400>", "<1.2.3, 4-5, ++6>",
+        "<-3.5200, -4.1900, -5.0800>, <-0.941, 0.329, -0.081>",
+        "<1234567.12345678, 0.99999999, 100>", "<1,2,3> <4,5,6>",
+        // Longer than a recent text can be, its marks far from the "<".
+        "<" + std::string(300, '7') + ".5, " + std::string(200, '1') + ", -0." +
+            std::string(120, '3') + ">"};
     for (const auto& line : lines) {
         for (bool initialise : {true, false}) {
             AppState before;
@@ -89,8 +93,9 @@ TEST(QuickVectorReader, AgreesWithTheGeneralReaderOnOddVectors) {
 }
 
 TEST(QuickVectorReader, LeavesOtherFormsToTheGeneralReader) {
-    for (const std::string line : {"<1, 2", "<1, 2,\n3>", "<,1,2>", "<1,,2>", "<1, 2, >", "<x, 1, 2>",
-                                   "<3/4, 1, 2>", "no vector", "<1, 2\v, 3>", "<1, 2> , 3>"}) {
+    for (const std::string line :
+         {"<1, 2", "<1, 2,\n3>", "<,1,2>", "<1,,2>", "<1, 2, >", "<x, 1, 2>", "<3/4, 1, 2>",
+          "no vector", "<1, 2\v, 3>", "<1, 2> , 3>"}) {
         QuickVectorReader reader;
         AppState state;
         std::size_t pos = 0, end = 0;
