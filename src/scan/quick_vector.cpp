@@ -46,8 +46,20 @@ std::size_t FindByte(const char* s, std::size_t from, std::size_t n, char c) {
     return i;
 }
 
-// Equality of two byte runs of length n, a word at a time.
+// Equality of two byte runs of length n, 16 bytes at a time (the last step overlapping).
 bool SameBytes(const char* a, const char* b, std::size_t n) {
+#ifdef __SSE2__
+    if (n >= 16) {
+        const auto same = [&](std::size_t i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+        };
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            if (!same(i)) return false;
+        return same(n - 16);
+    }
+#endif
     if (n < 8) return std::memcmp(a, b, n) == 0;
     for (std::size_t i = 0; i + 8 < n; i += 8)
         if (Load64(a + i) != Load64(b + i)) return false;
@@ -173,24 +185,29 @@ std::size_t WriteDirect(std::string_view token, char* out, double& value) {
     return static_cast<std::size_t>(o - out);
 }
 
-// A hash of a raw text and a kind: its words multiplied apart (the last word overlapping), so
-// that the multiplications run side by side, then mixed once.
+// A hash of a raw text and a kind, 16 bytes a step in two lanes that multiply side by side
+// (the last step overlapping), mixed once at the end.
 std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
-    static constexpr std::uint64_t kFactors[] = {
-        0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0xd6e8feb86659fd93ull,
-        0xff51afd7ed558ccdull, 0xc4ceb9fe1a85ec53ull, 0x94d049bb133111ebull, 0xbf58476d1ce4e5b9ull};
-    std::uint64_t h = (n << 1) | static_cast<std::uint64_t>(kind);
-    if (n >= 8) {
-        std::size_t i = 0, k = 0;
-        for (; i + 8 < n; i += 8, ++k) h += Load64(p + i) * kFactors[k & 7];
-        h += Load64(p + n - 8) * kFactors[7];
+    std::uint64_t a = ((n << 1) | static_cast<std::uint64_t>(kind)) * 0x9e3779b97f4a7c15ull;
+    std::uint64_t b = 0xc2b2ae3d27d4eb4full;
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16) {
+            a = (a ^ Load64(p + i)) * 0xff51afd7ed558ccdull;
+            b = (b ^ Load64(p + i + 8)) * 0xc4ceb9fe1a85ec53ull;
+        }
+        a ^= Load64(p + n - 16);
+        b ^= Load64(p + n - 8);
+    } else if (n >= 8) {
+        a ^= Load64(p);
+        b ^= Load64(p + n - 8);
     } else {
         std::uint64_t w = 0;
         std::memcpy(&w, p, n);
-        h += w * kFactors[7];
+        a ^= w;
     }
-    h ^= h >> 29;
-    h *= 0x9e3779b97f4a7c15ull;
+    std::uint64_t h = a * 0x94d049bb133111ebull + ((b * 0xbf58476d1ce4e5b9ull) >> 17);
+    h ^= h >> 31;
+    h *= 0xd6e8feb86659fd93ull;
     return h ^ (h >> 32);
 }
 
