@@ -80,16 +80,57 @@ void WriteVectorBlock(TextWriter& writer, WriteProgress& progress, const VectorP
     writer.WriteLine("  }");
 }
 
+// The four digits of every number below 10000 ("0000" to "9999"), and room to read past the
+// last.
+struct FourDigits {
+    char digits[4 * 10000 + 4];
+};
+
+constexpr FourDigits MakeFourDigits() {
+    FourDigits table{};
+    for (int v = 0; v < 10000; ++v) {
+        table.digits[4 * v] = static_cast<char>('0' + v / 1000);
+        table.digits[4 * v + 1] = static_cast<char>('0' + v / 100 % 10);
+        table.digits[4 * v + 2] = static_cast<char>('0' + v / 10 % 10);
+        table.digits[4 * v + 3] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}
+
+constexpr FourDigits kFourDigits = MakeFourDigits();
+
+constexpr unsigned DigitsBelow10000(std::uint32_t v) {
+    return v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
+}
+
+// Writes the digits of an index at `o` and gives their end; four characters go down at a
+// time, so up to three past the end are overwritten (the line's buffer has room).
+inline char* PutIndex(char* o, std::uint32_t v) {
+    if (v < 10000) {
+        const unsigned length = DigitsBelow10000(v);
+        std::memcpy(o, kFourDigits.digits + 4 * v + 4 - length, 4);
+        return o + length;
+    }
+    if (v < 100000000) {
+        const std::uint32_t high = v / 10000;
+        const unsigned length = DigitsBelow10000(high);
+        std::memcpy(o, kFourDigits.digits + 4 * high + 4 - length, 4);
+        std::memcpy(o + length, kFourDigits.digits + 4 * (v % 10000), 4);
+        return o + length + 4;
+    }
+    return PutDigits(o, v);
+}
+
 // Writes "<a, b, c>" at `o` and gives the end.
 inline char* PutTriple(char* o, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     *o++ = '<';
-    o = PutDigits(o, a);
+    o = PutIndex(o, a);
     o[0] = ',';
     o[1] = ' ';
-    o = PutDigits(o + 2, b);
+    o = PutIndex(o + 2, b);
     o[0] = ',';
     o[1] = ' ';
-    o = PutDigits(o + 2, c);
+    o = PutIndex(o + 2, c);
     *o++ = '>';
     return o;
 }

@@ -249,5 +249,24 @@ TEST(Mesh2Writer, WithoutSceneEndsWithTheClosingBraceAndOneEmptyLine) {
     EXPECT_EQ(file.substr(file.size() - 10), "  }\r\n}\r\n\r\n");
 }
 
+// Face and normal index lines with indices of one to six digits: every line holds the indices
+// of its face, in corner order (the faces of DistinctFaces use new vertices 3f, 3f+1, 3f+2).
+TEST(Mesh2Writer, WritesIndicesOfEveryLength) {
+    ConvertFixture f;
+    f.AddMesh(test::DistinctFaces(40000));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    const std::string file = f.Output();
+    const std::vector<std::string> lines = CrLfLines(file.substr(file.find("  face_indices{")));
+    ASSERT_EQ(lines[1], "    40000,");
+    for (int face = 0; face < 40000; ++face) {
+        const std::string expected = "    <" + std::to_string(3 * face) + ", " +
+                                     std::to_string(3 * face + 1) + ", " +
+                                     std::to_string(3 * face + 2) + ">" + (face < 39999 ? "," : "");
+        ASSERT_EQ(lines[static_cast<std::size_t>(face) + 2], expected);
+    }
+    EXPECT_NE(file.find("  normal_indices{\r\n    40000,\r\n    <0, 0, 0>,\r\n"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace polyknit
