@@ -223,7 +223,7 @@ std::size_t WriteDecimalText(const Vec3& values, std::uint16_t decimals, char* o
     return static_cast<std::size_t>(o - out);
 }
 
-std::uint32_t VectorPool::Intern(std::string_view text, const Vec3*) {
+std::uint32_t VectorPool::Intern(std::string_view text) {
     Vec3 key;
     std::uint16_t decimals = 0;
     if (DecimalForm(text, key, decimals))

@@ -38,7 +38,7 @@ class VectorPool {
   public:
     static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
 
-    // Room that TextInto needs: the longest canonical vector text.
+    // Room that WriteText needs: the longest canonical vector text.
     static constexpr std::size_t kMaxText = 3 * 340 + 8;
 
     // The decimal counts of a decimal text, packed: 5 bits per component, x in the low bits.
@@ -46,10 +46,9 @@ class VectorPool {
         return static_cast<std::uint16_t>(x | (y << 5) | (z << 10));
     }
 
-    // Gives the id of the canonical vector text `text`, adding it when it is new. `values`
-    // is accepted for callers that have the numbers already; the pool reads them from the
-    // text in any case.
-    std::uint32_t Intern(std::string_view text, const Vec3* values = nullptr);
+    // Gives the id of the canonical vector text `text`, adding it (with the numbers
+    // SplitVector reads from it) when it is new.
+    std::uint32_t Intern(std::string_view text);
 
     // Gives the id of the decimal text whose components are values.x, .y and .z, each
     // written with exactly the packed count of decimals (its last decimal not 0; a zero has
@@ -93,7 +92,7 @@ class VectorPool {
 
     PodVector<Vec3> values_;            // numbers of text i
     PodVector<std::uint16_t> formats_;  // decimal counts of text i, or kTextKept
-    PodVector<std::uint64_t> slots_;    // open-addressing table: hash bits, format, id
+    PodVector<std::uint64_t> slots_;    // open-addressing table: hash bits and id
     // Texts kept as they are, by id (ascending): text k is keptArena_[keptOffsets_[k], [k+1]).
     PodVector<std::uint32_t> keptIds_;
     PodVector<std::uint64_t> keptOffsets_;
