@@ -103,36 +103,43 @@ constexpr unsigned DigitsBelow10000(std::uint32_t v) {
     return v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
 }
 
-// Writes the digits of an index at `o` and gives their end; four characters go down at a
-// time, so up to three past the end are overwritten (the line's buffer has room).
-inline char* PutIndex(char* o, std::uint32_t v) {
-    if (v < 10000) {
-        const unsigned length = DigitsBelow10000(v);
-        std::memcpy(o, kFourDigits.digits + 4 * v + 4 - length, 4);
-        return o + length;
-    }
-    if (v < 100000000) {
-        const std::uint32_t high = v / 10000;
-        const unsigned length = DigitsBelow10000(high);
-        std::memcpy(o, kFourDigits.digits + 4 * high + 4 - length, 4);
-        std::memcpy(o + length, kFourDigits.digits + 4 * (v % 10000), 4);
-        return o + length + 4;
-    }
-    return PutDigits(o, v);
+// The count of digits of an index.
+inline unsigned IndexDigits(std::uint32_t v) {
+    if (v < 10000) return DigitsBelow10000(v);
+    if (v < 100000000) return 4 + DigitsBelow10000(v / 10000);
+    return DigitCount(v);
 }
 
-// Writes "<a, b, c>" at `o` and gives the end.
+// Writes the `length` digits of an index at `o`; four characters go down at a time, so up to
+// three past them are overwritten (the line's buffer has room).
+inline void PutIndex(char* o, std::uint32_t v, unsigned length) {
+    if (length <= 4) {
+        std::memcpy(o, kFourDigits.digits + 4 * v + 4 - length, 4);
+    } else if (length <= 8) {
+        const std::uint32_t high = v / 10000;
+        std::memcpy(o, kFourDigits.digits + 4 * high + 8 - length, 4);
+        std::memcpy(o + length - 4, kFourDigits.digits + 4 * (v % 10000), 4);
+    } else {
+        PutDigitsBefore(o + length, v);
+    }
+}
+
+// Writes "<a, b, c>" at `o` and gives the end. The lengths come first, so that the three
+// numbers are written side by side.
 inline char* PutTriple(char* o, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    *o++ = '<';
-    o = PutIndex(o, a);
-    o[0] = ',';
-    o[1] = ' ';
-    o = PutIndex(o + 2, b);
-    o[0] = ',';
-    o[1] = ' ';
-    o = PutIndex(o + 2, c);
-    *o++ = '>';
-    return o;
+    const unsigned la = IndexDigits(a), lb = IndexDigits(b), lc = IndexDigits(c);
+    char* const bAt = o + 1 + la + 2;
+    char* const cAt = bAt + lb + 2;
+    o[0] = '<';
+    PutIndex(o + 1, a, la);
+    bAt[-2] = ',';
+    bAt[-1] = ' ';
+    PutIndex(bAt, b, lb);
+    cAt[-2] = ',';
+    cAt[-1] = ' ';
+    PutIndex(cAt, c, lc);
+    cAt[lc] = '>';
+    return cAt + lc + 1;
 }
 
 // The texture row `row` of the table, or nullptr when it is 0 or not in the table.

@@ -145,44 +145,69 @@ std::size_t ReadDecimalComponent(std::string_view t, std::size_t i, double& valu
     return i;
 }
 
-// Writes one component of a decimal text.
-char* WriteDecimalComponent(double v, unsigned decimals, char* o) {
-    if (v == 0) {
-        std::memcpy(o, "0.0", 3);
-        return o + 3;
+// One component of a decimal text, laid out before it is written: its digits and how many
+// characters it takes. The three components of a vector are laid out first and written after,
+// so that their digit work runs side by side instead of each waiting for the one before.
+struct Component {
+    std::uint64_t mantissa;  // |v| x 10^decimals
+    unsigned digits;         // of the mantissa
+    unsigned decimals;
+    bool negative;
+    bool zero;
+    unsigned length;  // characters of the text
+};
+
+Component LayOut(double v, unsigned decimals) {
+    Component c{};
+    c.decimals = decimals;
+    c.zero = v == 0;
+    if (c.zero) {
+        c.length = 3;  // "0.0"
+        return c;
     }
-    const double magnitude = v < 0 ? -v : v;
-    const auto mantissa = static_cast<std::uint64_t>(magnitude * kPowersOfTen[decimals] + 0.5);
-    if (v < 0) *o++ = '-';
-    // The digits go one place to the right of where they belong, and those before the point
-    // (or the first one) move back over that place, leaving room for the point.
-    const unsigned length = DigitCount(mantissa);
-    PutDigitsBefore(o + 1 + length, mantissa);
-    if (length > decimals) {  // |v| >= 1: fixed notation
-        const unsigned whole = length - decimals;
+    c.negative = v < 0;
+    const double magnitude = c.negative ? -v : v;
+    c.mantissa = static_cast<std::uint64_t>(magnitude * kPowersOfTen[decimals] + 0.5);
+    c.digits = DigitCount(c.mantissa);
+    const unsigned sign = c.negative ? 1 : 0;
+    if (c.digits > decimals) {  // |v| >= 1: fixed notation, "d.0" when there are no decimals
+        c.length = sign + c.digits + 1 + (decimals == 0 ? 1 : 0);
+    } else {  // 0 < |v| < 1: "d.ddde-XX", "d.0e-XX" for one digit
+        c.length = sign + c.digits + 1 + (c.digits == 1 ? 1 : 0) + 4;
+    }
+    return c;
+}
+
+// Writes a laid-out component at `o`. The digits go one place to the right of where they
+// belong, and those before the point (or the first one) move back over that place, leaving
+// room for the point.
+void WriteComponent(const Component& c, char* o) {
+    if (c.zero) {
+        std::memcpy(o, "0.0", 3);
+        return;
+    }
+    if (c.negative) *o++ = '-';
+    PutDigitsBefore(o + 1 + c.digits, c.mantissa);
+    if (c.digits > c.decimals) {
+        const unsigned whole = c.digits - c.decimals;
         for (unsigned k = 0; k < whole; ++k) o[k] = o[k + 1];
         o[whole] = '.';
-        if (decimals == 0) {
-            o[whole + 1] = '0';
-            return o + whole + 2;
-        }
-        return o + length + 1;
+        if (c.decimals == 0) o[whole + 1] = '0';
+        return;
     }
-    // 0 < |v| < 1: scientific notation, the exponent below zero with at least two digits.
     o[0] = o[1];
     o[1] = '.';
-    if (length == 1) {
+    if (c.digits == 1) {
         o[2] = '0';
         o += 3;
     } else {
-        o += length + 1;
+        o += c.digits + 1;
     }
-    const unsigned exponent = decimals - length + 1;
+    const unsigned exponent = c.decimals - c.digits + 1;
     o[0] = 'e';
     o[1] = '-';
     o[2] = static_cast<char>('0' + exponent / 10);
     o[3] = static_cast<char>('0' + exponent % 10);
-    return o + 4;
 }
 
 }  // namespace
@@ -210,17 +235,22 @@ bool DecimalForm(std::string_view text, Vec3& values, std::uint16_t& decimals) {
 }
 
 std::size_t WriteDecimalText(const Vec3& values, std::uint16_t decimals, char* out) {
-    char* o = out;
-    *o++ = '<';
-    o = WriteDecimalComponent(values.x, decimals & 31u, o);
-    *o++ = ',';
-    *o++ = ' ';
-    o = WriteDecimalComponent(values.y, (decimals >> 5) & 31u, o);
-    *o++ = ',';
-    *o++ = ' ';
-    o = WriteDecimalComponent(values.z, (decimals >> 10) & 31u, o);
-    *o++ = '>';
-    return static_cast<std::size_t>(o - out);
+    const Component x = LayOut(values.x, decimals & 31u);
+    const Component y = LayOut(values.y, (decimals >> 5) & 31u);
+    const Component z = LayOut(values.z, (decimals >> 10) & 31u);
+    char* const yAt = out + 1 + x.length + 2;
+    char* const zAt = yAt + y.length + 2;
+    char* const end = zAt + z.length;
+    out[0] = '<';
+    WriteComponent(x, out + 1);
+    yAt[-2] = ',';
+    yAt[-1] = ' ';
+    WriteComponent(y, yAt);
+    zAt[-2] = ',';
+    zAt[-1] = ' ';
+    WriteComponent(z, zAt);
+    *end = '>';
+    return static_cast<std::size_t>(end + 1 - out);
 }
 
 std::uint32_t VectorPool::Intern(std::string_view text) {
