@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::size_t kRecentSize = 1 << 12;
 constexpr std::size_t kRecentCornerSize = 1 << 11;
+// Characters from a corner's "<" that find it among the recent corners.
+constexpr std::size_t kCornerKey = 32;
 
 // Characters a vector may hold for the fast path; anything else goes the general way.
 constexpr bool IsQuickChar(char c) {
@@ -457,22 +459,20 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
     while (count < 6 && end < n) {
         const std::size_t lt = FindByte(s, end, n, '<');
         if (lt >= n) break;
-        const std::size_t gt = FindByte(s, lt + 1, n, '>');
-        if (gt >= n) break;
         if (count % 2 == 1) {  // a normal left over by a corner that was not read whole
-            if (!readVector(count, lt, gt)) break;
+            const std::size_t gt = FindByte(s, lt + 1, n, '>');
+            if (gt >= n || !readVector(count, lt, gt)) break;
             ++count;
             continue;
         }
-        // The corner's normal is the next vector on: normally the first "<" after this ">".
-        const std::size_t normalLt = FindByte(s, gt + 1, n, '<');
-        const std::size_t normalGt = normalLt < n ? FindByte(s, normalLt + 1, n, '>') : n;
-        const std::size_t length = normalGt < n ? normalGt + 1 - lt : 0;
+        // A corner read lately is found by its first characters and then compared whole: the
+        // same characters from this "<" on give the same two vectors, wherever they end.
         RecentCorner* slot = nullptr;
-        if (length > 0 && length <= sizeof(RecentCorner::raw)) {
-            slot = &recentCorners_[HashRaw(s + lt, length, VectorKind::Normal) &
+        if (n - lt >= kCornerKey) {
+            slot = &recentCorners_[HashRaw(s + lt, kCornerKey, VectorKind::Normal) &
                                    (kRecentCornerSize - 1)];
-            if (!(initialise && count == 0) && slot->length == length &&
+            const std::size_t length = slot->length;
+            if (!(initialise && count == 0) && length > 0 && length <= n - lt &&
                 SameBytes(slot->raw, s + lt, length)) {
                 ids[count] = slot->vertex;
                 ids[count + 1] = slot->normal;
@@ -482,16 +482,18 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
                 continue;
             }
         }
-        if (!readVector(count, lt, gt)) break;
+        const std::size_t gt = FindByte(s, lt + 1, n, '>');
+        if (gt >= n || !readVector(count, lt, gt)) break;
         ++count;
         const std::size_t nlt = FindByte(s, end, n, '<');
         if (nlt >= n) break;
         const std::size_t ngt = FindByte(s, nlt + 1, n, '>');
         if (ngt >= n || !readVector(count, nlt, ngt)) break;
         ++count;
+        const std::size_t length = ngt + 1 - lt;
         // The same raw text reads the same way again only if the normal's "<" is the one
         // found from the vertex's ">".
-        if (slot && nlt == normalLt) {
+        if (slot && length <= sizeof(RecentCorner::raw) && nlt == FindByte(s, gt + 1, n, '<')) {
             NewCorner& c = newCorners_[newCornerCount_++];
             c.slot = slot;
             c.row = firstRow + static_cast<std::size_t>(count / 2 - 1);
