@@ -141,7 +141,8 @@ int RunPhases(const std::string& scene, const std::string& output) {
         totalBest = std::min(totalBest, scan + convert + write);
         faces = state.cornerCount / 3;
         poolMb = static_cast<double>(state.pool.MemoryBytes()) / 1e6;
-        cornersMb = static_cast<double>(state.corners.capacity() * sizeof(polyknit::CornerRow)) / 1e6;
+        cornersMb =
+            static_cast<double>(state.corners.capacity() * sizeof(polyknit::CornerRow)) / 1e6;
         indexMb = static_cast<double>((state.vertRemap.capacity() + state.normRemap.capacity() +
                                        state.vertList.capacity() + state.normList.capacity()) *
                                       sizeof(std::uint32_t)) /
