@@ -391,12 +391,18 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
     const std::string povray = FindPovray();
     ::mkdir(dataDir.c_str(), 0777);
 
+    // The scenes first; then each kind of figure for every size in turn, so that the timings
+    // that are compared across sizes are taken close together (not minutes apart, with
+    // POV-Ray's long parses in between).
     std::vector<Figures> all;
+    const auto sceneOf = [&](std::int64_t faces) {
+        return dataDir + "/scene_" + std::to_string(faces) + ".inc";
+    };
+    const auto outputOf = [&](std::int64_t faces) {
+        return dataDir + "/mesh2_" + std::to_string(faces) + ".inc";
+    };
     for (const std::int64_t faces : sizes) {
-        Figures f;
-        f.faces = faces;
-        const std::string scene = dataDir + "/scene_" + std::to_string(faces) + ".inc";
-        const std::string output = dataDir + "/mesh2_" + std::to_string(faces) + ".inc";
+        const std::string scene = sceneOf(faces);
         if (ModifiedTime(scene) < ModifiedTime(generator)) {
             std::fprintf(stderr, "benchmark: generating %s\n", scene.c_str());
             if (!Run({generator, "--faces", std::to_string(faces), scene}).ok) {
@@ -404,27 +410,36 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
                 return 1;
             }
         }
+        Figures f;
+        f.faces = faces;
         f.v["input_mb"] = static_cast<double>(FileBytes(scene)) / 1e6;
+        all.push_back(f);
+    }
 
+    for (Figures& f : all) {
         std::fprintf(stderr, "benchmark: %lld faces: scan, conversion, write\n",
-                     static_cast<long long>(faces));
-        const Child phases = Run({benchmark, "--phases", scene, output});
+                     static_cast<long long>(f.faces));
+        const Child phases = Run({benchmark, "--phases", sceneOf(f.faces), outputOf(f.faces)});
         if (!phases.ok) {
-            std::fprintf(stderr, "benchmark: the phases run failed for %s\n", scene.c_str());
+            std::fprintf(stderr, "benchmark: the phases run failed for %lld faces\n",
+                         static_cast<long long>(f.faces));
             return 1;
         }
         for (const auto& [key, value] : KeyValues(phases.out)) f.v[key] = value;
+    }
 
+    for (Figures& f : all) {
         std::fprintf(stderr, "benchmark: %lld faces: polyknit-convert\n",
-                     static_cast<long long>(faces));
+                     static_cast<long long>(f.faces));
         double cliBest = 1e300;
         long rss = 0;
         for (int run = 0; run < kRuns; ++run) {
             const auto start = Clock::now();
-            const Child cli = Run({convert, "-q", scene, output});
+            const Child cli = Run({convert, "-q", sceneOf(f.faces), outputOf(f.faces)});
             const double t = Seconds(start, Clock::now());
             if (!cli.ok) {
-                std::fprintf(stderr, "benchmark: polyknit-convert failed on %s\n", scene.c_str());
+                std::fprintf(stderr, "benchmark: polyknit-convert failed on %lld faces\n",
+                             static_cast<long long>(f.faces));
                 return 1;
             }
             cliBest = std::min(cliBest, t);
@@ -432,33 +447,39 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
         }
         f.v["cli"] = cliBest;
         f.v["peak_mb"] = static_cast<double>(rss) * 1024 / 1e6;
-        f.v["output_mb"] = static_cast<double>(FileBytes(output)) / 1e6;
+        f.v["output_mb"] = static_cast<double>(FileBytes(outputOf(f.faces))) / 1e6;
+    }
 
+    for (Figures& f : all) {
         std::fprintf(stderr, "benchmark: %lld faces: window and redraw\n",
-                     static_cast<long long>(faces));
-        const Child window = Run({benchmark, "--window", scene});
+                     static_cast<long long>(f.faces));
+        const Child window = Run({benchmark, "--window", sceneOf(f.faces)});
         if (window.ok) {
             for (const auto& [key, value] : KeyValues(window.out)) f.v[key] = value;
         } else {
-            std::fprintf(stderr, "benchmark: the window run failed for %s\n", scene.c_str());
+            std::fprintf(stderr, "benchmark: the window run failed for %lld faces\n",
+                         static_cast<long long>(f.faces));
         }
+    }
 
-        const bool withPovray = !povray.empty() && (faces == 100000 || (big && faces == 1000000));
-        if (withPovray) {
-            std::fprintf(stderr, "benchmark: %lld faces: POV-Ray parse\n",
-                         static_cast<long long>(faces));
-            const std::string work = dataDir + "/povray";
-            ::mkdir(work.c_str(), 0777);
-            if (auto t = PovrayParse(povray, scene, work)) f.v["pov_input"] = *t;
-            if (auto t = PovrayParse(povray, output, work)) f.v["pov_mesh2"] = *t;
-        }
+    for (Figures& f : all) {
+        const bool withPovray =
+            !povray.empty() && (f.faces == 100000 || (big && f.faces == 1000000));
+        if (!withPovray) continue;
+        std::fprintf(stderr, "benchmark: %lld faces: POV-Ray parse\n",
+                     static_cast<long long>(f.faces));
+        const std::string work = dataDir + "/povray";
+        ::mkdir(work.c_str(), 0777);
+        if (auto t = PovrayParse(povray, sceneOf(f.faces), work)) f.v["pov_input"] = *t;
+        if (auto t = PovrayParse(povray, outputOf(f.faces), work)) f.v["pov_mesh2"] = *t;
+    }
 
+    for (Figures& f : all) {
         f.v["total_per_floor"] = *Ratio(f.Get("total"), f.Get("floor"));
         if (auto r = Ratio(f.Get("peak_mb"), f.Get("input_mb"))) f.v["peak_per_input"] = *r;
         if (auto r = Ratio(f.Get("redraw"), f.Get("prepared"))) f.v["redraw_per_prepared"] = *r;
         if (auto r = Ratio(f.Get("pov_input"), f.Get("total"))) f.v["pov_per_total"] = *r;
         if (auto r = Ratio(f.Get("pov_input"), f.Get("pov_mesh2"))) f.v["pov_input_per_mesh2"] = *r;
-        all.push_back(f);
     }
 
     // Growth from one size to the next: 1M / 100k, and 4M / 1M.
