@@ -12,9 +12,10 @@
 //     preview redraw, and the same surface drawing the same segments from a prepared array;
 //   - where povray is installed, POV-Ray parsing the scene and parsing the written mesh2
 //     file (100,000 faces, and 1,000,000 with --big).
-// Every figure is the best of 3 runs (peak memory: the largest of the 3). The files are read
-// from the page cache: the first run of each figure warms it. The report is a table on stdout
-// and a CSV file.
+// Every figure is the best of 3 runs (peak memory: the largest of the 3; the scan, conversion
+// and write figures the best of two rounds of 3 over all sizes). The files are read from the
+// page cache: the first run of each figure warms it. The report is a table on stdout and a CSV
+// file.
 //
 // Children (run by the report itself):
 //   benchmark --phases SCENE OUTPUT   floor, scan, conversion and write
@@ -416,16 +417,23 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
         all.push_back(f);
     }
 
-    for (Figures& f : all) {
-        std::fprintf(stderr, "benchmark: %lld faces: scan, conversion, write\n",
-                     static_cast<long long>(f.faces));
-        const Child phases = Run({benchmark, "--phases", sceneOf(f.faces), outputOf(f.faces)});
-        if (!phases.ok) {
-            std::fprintf(stderr, "benchmark: the phases run failed for %lld faces\n",
+    // Two rounds over the sizes, the best of both kept: a moment when the machine is busy
+    // then weighs on every size alike.
+    for (int round = 0; round < 2; ++round) {
+        for (Figures& f : all) {
+            std::fprintf(stderr, "benchmark: %lld faces: scan, conversion, write\n",
                          static_cast<long long>(f.faces));
-            return 1;
+            const Child phases = Run({benchmark, "--phases", sceneOf(f.faces), outputOf(f.faces)});
+            if (!phases.ok) {
+                std::fprintf(stderr, "benchmark: the phases run failed for %lld faces\n",
+                             static_cast<long long>(f.faces));
+                return 1;
+            }
+            for (const auto& [key, value] : KeyValues(phases.out)) {
+                const auto it = f.v.find(key);
+                f.v[key] = it == f.v.end() ? value : std::min(it->second, value);
+            }
         }
-        for (const auto& [key, value] : KeyValues(phases.out)) f.v[key] = value;
     }
 
     for (Figures& f : all) {
@@ -514,8 +522,10 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
         {"memory vs the previous size", "growth_memory", 1, 2, " x"},
     };
 
-    std::printf("\nPolyknit benchmark (best of %d runs; one core; files in the page cache)\n\n",
-                kRuns);
+    std::printf(
+        "\nPolyknit benchmark (best of %d runs, of %d for scan, conversion and write; one core; "
+        "files in the page cache)\n\n",
+        kRuns, 2 * kRuns);
     std::printf("%-42s", "faces");
     for (const auto& f : all) std::printf("%14lld", static_cast<long long>(f.faces));
     std::printf("\n");
