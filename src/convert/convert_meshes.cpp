@@ -120,8 +120,12 @@ bool ConvertMeshes(AppState& state, Controls& controls) {
 
     // The index: a remap of pool ids per stream, rebuilt from nothing at every conversion.
     const std::size_t poolSize = state.pool.Size();
-    state.vertRemap.assign(poolSize, VectorPool::kNoId);
-    state.normRemap.assign(poolSize, VectorPool::kNoId);
+    for (PodVector<std::uint32_t>* remap : {&state.vertRemap, &state.normRemap}) {
+        remap->release();
+        remap->reserve(poolSize);
+        remap->AdviseLargePages();
+        remap->assign(poolSize, VectorPool::kNoId);
+    }
     state.vertList.clear();
     state.normList.clear();
 

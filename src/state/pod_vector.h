@@ -5,11 +5,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace polyknit {
 
@@ -17,7 +22,7 @@ template <class T>
 class PodVector {
     static_assert(std::is_trivially_copyable_v<T>);
 
-public:
+  public:
     PodVector() = default;
     ~PodVector() { std::free(data_); }
     PodVector(const PodVector& other) { *this = other; }
@@ -77,6 +82,20 @@ public:
         if (count > capacity_) Reallocate(count);
     }
     void clear() { size_ = 0; }
+    // For a table read all over rather than front to back (a hash table, a remap): asks for
+    // 2 MiB pages for its capacity, where the system gives them on request, so that its reads
+    // do not each need a page-table walk. Best called right after reserve, before the rows
+    // are first written.
+    void AdviseLargePages() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        constexpr std::uintptr_t kPage = 4096;
+        const std::size_t bytes = capacity_ * sizeof(T);
+        if (bytes < (std::size_t{4} << 20)) return;  // a few pages: not worth a call
+        const auto begin = (reinterpret_cast<std::uintptr_t>(data_) + kPage - 1) & ~(kPage - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(data_) + bytes) & ~(kPage - 1);
+        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    }
     // Gives the memory back.
     void release() {
         std::free(data_);
@@ -84,7 +103,7 @@ public:
         size_ = capacity_ = 0;
     }
 
-private:
+  private:
     void Grow(std::size_t needed) {
         std::size_t next = capacity_ < 1024 ? 1024 : capacity_ + capacity_ / 2;
         Reallocate(next < needed ? needed : next);

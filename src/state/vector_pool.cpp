@@ -355,6 +355,8 @@ void VectorPool::Grow() {
     const std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
     PodVector<std::uint64_t> old;
     old.swap(slots_);
+    slots_.reserve(size);
+    slots_.AdviseLargePages();
     slots_.assign(size, kEmptySlot);
     const std::size_t mask = size - 1;
     for (const std::uint64_t slot : old) {
