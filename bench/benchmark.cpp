@@ -13,7 +13,8 @@
 //   - where povray is installed, POV-Ray parsing the scene and parsing the written mesh2
 //     file (100,000 faces, and 1,000,000 with --big).
 // Every figure is the best of 3 runs (peak memory: the largest of the 3; the scan, conversion
-// and write figures the best of two rounds of 3 over all sizes). The files are read from the
+// and write figures the best of two rounds of 3 over all sizes; the two draws the best of 9,
+// taken in turn). The files are read from the
 // page cache: the first run of each figure warms it. The report is a table on stdout and a CSV
 // file.
 //
@@ -224,16 +225,22 @@ int RunWindow(int argc, char** argv, const std::string& scene) {
     });
     if (!state.loaded) return 1;
 
-    const double redraw = BestOf([&] { polyknit::DrawPreview(state, window); });
-
+    // The redraw and the prepared-array draw taken in turn, so that both see the machine in
+    // the same moments; short enough to take the best of more runs.
     SegmentRecorder recorder;
     polyknit::DrawPreview(state, recorder);
-    const double prepared = BestOf([&] {
+    double redraw = 1e300, prepared = 1e300;
+    for (int run = 0; run < 3 * kRuns; ++run) {
+        auto start = Clock::now();
+        polyknit::DrawPreview(state, window);
+        redraw = std::min(redraw, Seconds(start, Clock::now()));
+        start = Clock::now();
         pic->Clear();
         for (const auto& batch : recorder.batches)
             pic->Draw(batch.segments.data(), batch.segments.size(), batch.colour);
         pic->Show();
-    });
+        prepared = std::min(prepared, Seconds(start, Clock::now()));
+    }
     std::printf("window_load %.6f\nredraw %.6f\nprepared %.6f\nsegments %zu\npicture %dx%d\n", load,
                 redraw, prepared, recorder.total, pic->Picture().width(), pic->Picture().height());
     return 0;
@@ -523,9 +530,9 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
     };
 
     std::printf(
-        "\nPolyknit benchmark (best of %d runs, of %d for scan, conversion and write; one core; "
-        "files in the page cache)\n\n",
-        kRuns, 2 * kRuns);
+        "\nPolyknit benchmark (best of %d runs; scan, conversion, write: of %d; the draws: of %d; "
+        "one core; files in the page cache)\n\n",
+        kRuns, 2 * kRuns, 3 * kRuns);
     std::printf("%-42s", "faces");
     for (const auto& f : all) std::printf("%14lld", static_cast<long long>(f.faces));
     std::printf("\n");
