@@ -25,7 +25,7 @@ namespace polyknit::cli {
 namespace {
 
 constexpr const char* kProgram = "polyknit-convert";
-constexpr const char* kVersion = "polyknit-convert 1.2";
+constexpr const char* kVersion = "polyknit-convert " POLYKNIT_VERSION;  // from CMakeLists.txt
 constexpr const char* kSynopsis = "Usage: polyknit-convert [options] INPUT [OUTPUT]";
 constexpr int kEnterKey = 13;
 
