@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 SECONDS    ?= 600
 
-.PHONY: all deps build run test test-core-asan bench fuzz screenshot install clean
+.PHONY: all deps build run test test-core-asan bench fuzz screenshot install package clean
 
 all: build
 
@@ -41,6 +41,10 @@ screenshot: build
 
 install: build
 	@cmake --install $(BUILD)
+
+# The Debian package, $(BUILD)/polyknit_VERSION_ARCH.deb: apt install ./$(BUILD)/polyknit_*.deb
+package: build
+	@cd $(BUILD) && cpack --config CPackConfig.cmake
 
 clean:
 	@rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
