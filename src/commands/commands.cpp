@@ -1,6 +1,14 @@
 #include "commands/commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "convert/convert_meshes.h"
 #include "preview/draw_preview.h"
@@ -47,6 +55,29 @@ void ForgetLoadedFile(AppState& state, Controls& controls) {
     state.selMesh = -1;
     controls.SetInputSummary(kNoInputSummary);
     controls.SetOutputSummary(kNoOutputSummary);
+}
+
+// Why `path` could not be written by the Process command, if it could not: an existing file
+// must be writable, and the folder that takes the new or replacing file must be too.
+std::optional<std::string> WriteProblem(const std::string& path) {
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (exists && ::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+    // Devices and pipes are written where they are; only a regular file is replaced.
+    if (exists && !S_ISREG(st.st_mode)) return std::nullopt;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return std::nullopt;
+}
+
+// " 2 triangles left out: ..." after the load message, when the scan left any out.
+std::string LeftOutNote(const LeftOutTriangles& leftOut) {
+    if (leftOut.count == 0) return {};
+    return " " + PlainNumber(leftOut.count) + (leftOut.count == 1 ? " triangle" : " triangles") +
+           " left out (not six literal vectors inside its braces), the first on line " +
+           PlainNumber(leftOut.firstLine) + ".";
 }
 
 }  // namespace
@@ -109,14 +140,24 @@ InputOutcome InputCommand(AppState& state, Controls& controls, const std::string
     state.textures[0].useCount = state.meshCount;
     controls.SetMessage(name + " loaded, " + PlainNumber(state.meshCount) +
                         " meshes found. Time to load: " +
-                        FormatElapsed(SecondsSince(state.startTime)) + ".");
+                        FormatElapsed(SecondsSince(state.startTime)) + "." +
+                        LeftOutNote(state.leftOut));
     return InputOutcome::Loaded;
 }
 
+bool IsInputFile(const AppState& state, const std::string& path) {
+    if (!state.inFile.IsSet()) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(state.inFile.path, path, ec);
+}
+
 bool OutputCommand(AppState& state, Controls& controls, const std::string& path) {
-    std::string error;
-    if (!CreateEmptyFile(path, &error)) {
-        controls.SetMessage("Could not create " + FileName(path) + ": " + error + ".");
+    if (IsInputFile(state, path)) {
+        controls.SetMessage(FileName(path) + " is the input file!  Output file not set.");
+        return false;
+    }
+    if (const auto problem = WriteProblem(path)) {
+        controls.SetMessage("Could not create " + FileName(path) + ": " + *problem + ".");
         return false;
     }
     state.outFile.path = path;

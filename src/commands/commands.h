@@ -19,9 +19,14 @@ enum class InputOutcome {
 // The Input command for the chosen file `path` (never empty: a cancelled dialog never calls).
 InputOutcome InputCommand(AppState& state, Controls& controls, const std::string& path);
 
-// The Output command once the user chose `path` and, where it existed, answered Yes: creates
-// it empty and enables the Process button and the output options. False (with the reason in
-// the message panel) when the file cannot be created; nothing changes then.
+// True when `path` names the loaded input file, by whatever path (a link, another folder).
+bool IsInputFile(const AppState& state, const std::string& path);
+
+// The Output command once the user chose `path` and, where it existed, answered Yes: checks
+// that the Process command will be able to write it, remembers it and enables the Process
+// button and the output options. Nothing on disk changes: Process writes the file. False
+// (with the reason in the message panel) for the input file itself or a file that could not
+// be written; nothing changes then.
 bool OutputCommand(AppState& state, Controls& controls, const std::string& path);
 
 // The Process command with the text of the object-name box. True when the file was written.

@@ -395,7 +395,9 @@ void MainWindow::RunOutput() {
     const QString path = dialogs_.SaveFileName(this);
     if (path.isEmpty()) return;
     const std::string local = LocalPath(path);
-    if (FileExists(local) && !dialogs_.ConfirmOverwrite(this)) return;
+    // The input file is refused before the overwrite question matters.
+    if (!IsInputFile(state_, local) && FileExists(local) && !dialogs_.ConfirmOverwrite(this))
+        return;
     OutputCommand(state_, *this, local);
 }
 

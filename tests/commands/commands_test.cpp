@@ -130,16 +130,38 @@ TEST(InputCommand, KeepsViewSettingsAndOutputOptionsAcrossLoads) {
     EXPECT_TRUE(s.state.withScene);
 }
 
-TEST(OutputCommand, CreatesTheFileEmptyAndEnablesProcessing) {
+TEST(OutputCommand, ChangesNothingOnDiskAndEnablesProcessing) {
     Session s;
     ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
     const std::string out = s.dir.Write("out.inc", "old content");
     ASSERT_TRUE(OutputCommand(s.state, s.controls, out));
-    EXPECT_EQ(ReadWholeFile(out), "");
+    ASSERT_TRUE(OutputCommand(s.state, s.controls, s.dir.File("new.inc")));
+    ASSERT_TRUE(OutputCommand(s.state, s.controls, out));
+    EXPECT_EQ(ReadWholeFile(out), "old content");
+    EXPECT_FALSE(std::filesystem::exists(s.dir.File("new.inc")));
     EXPECT_EQ(s.controls.outputSummary, "OUTPUT FILE\rFile name:   out.inc");
     EXPECT_TRUE(s.On(ControlGroup::ProcessButton));
     EXPECT_TRUE(s.On(ControlGroup::OutputOptions));
     EXPECT_TRUE(s.On(ControlGroup::OutputButton));
+}
+
+// The input file is refused by whatever path names it, and stays as it was.
+TEST(OutputCommand, RefusesTheInputFileByAnyPath) {
+    namespace fs = std::filesystem;
+    Session s;
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
+    const std::string input = s.dir.File("scene.inc");
+    fs::create_symlink(input, s.dir.File("link.inc"));
+    fs::create_hard_link(input, s.dir.File("hard.inc"));
+    fs::create_directory(s.dir.File("sub"));
+    for (const std::string& path : {input, s.dir.File("link.inc"), s.dir.File("hard.inc"),
+                                    s.dir.File("sub/../scene.inc"), s.dir.path() + "/./scene.inc"}) {
+        EXPECT_FALSE(OutputCommand(s.state, s.controls, path)) << path;
+        EXPECT_EQ(s.controls.message, FileName(path) + " is the input file!  Output file not set.");
+        EXPECT_FALSE(s.On(ControlGroup::ProcessButton));
+        EXPECT_FALSE(s.state.outFile.IsSet());
+    }
+    EXPECT_EQ(ReadWholeFile(input), kTwoMeshes);
 }
 
 TEST(OutputCommand, AFileThatCannotBeCreatedChangesNothing) {
@@ -165,7 +187,8 @@ TEST_P(ProcessCommandChecks, ChecksNameSelectionAndFacesFirst) {
     const auto& c = GetParam();
     Session s;
     ASSERT_EQ(s.Load("scene.inc", c.content), InputOutcome::Loaded);
-    const std::string out = s.dir.File("out.inc");
+    // A refused Process leaves an existing file as it was.
+    const std::string out = s.dir.Write("out.inc", "old content");
     ASSERT_TRUE(OutputCommand(s.state, s.controls, out));
     for (int row : c.excluded) {
         MNamItemCheck(s.state, s.controls, row, false);
@@ -182,7 +205,7 @@ TEST_P(ProcessCommandChecks, ChecksNameSelectionAndFacesFirst) {
         EXPECT_FALSE(written);
         EXPECT_EQ(s.controls.message, c.message);
         EXPECT_EQ(s.state.objName, "MeshObject");
-        EXPECT_EQ(ReadWholeFile(out), "");
+        EXPECT_EQ(ReadWholeFile(out), "old content");
     }
 }
 

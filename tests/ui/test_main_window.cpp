@@ -251,9 +251,10 @@ class MainWindowTest : public QObject {
         if (h.state.loaded && h.MNam()->currentRow() >= 0) {
             QCOMPARE(h.Textures()->isEnabled(), h.MNam()->IsChecked(h.MNam()->currentRow()));
         }
-        if (actions.contains("output existing yes")) QCOMPARE(ReadFile(existing), QByteArray());
-        if (actions.contains("output existing no")) {
+        // Choosing a file changes nothing on disk: only a Process that succeeds writes.
+        if (!h.Message().contains(QStringLiteral(" written. "))) {
             QCOMPARE(ReadFile(existing), QByteArray("keep me\n"));
+            QVERIFY(!QFile::exists(fresh));
         }
     }
 
@@ -336,8 +337,29 @@ class MainWindowTest : public QObject {
         QFile::remove(fresh);
         h.Output(fresh);
         QCOMPARE(h.dialogs.overwriteCalls, 1);  // asked only for a file that exists
-        QVERIFY(QFile::exists(fresh));
+        QVERIFY(!QFile::exists(fresh));          // written by Process, not before
         QCOMPARE(h.Label("oFile"), QStringLiteral("OUTPUT FILE\nFile name:   fresh.inc"));
+    }
+
+    // A user picks the input file and then an existing file as the output, answers Yes, and
+    // quits without processing: both files are as they were.
+    void choosingOutputsLosesNothing() {
+        const QString input = WriteFile(dir_, "mine.inc", kTwoMeshes);
+        const QString existing = WriteFile(dir_, "precious.inc", "precious\n");
+        {
+            Harness h;
+            h.Input(input);
+            h.Output(input, true);
+            QCOMPARE(h.dialogs.overwriteCalls, 0);  // refused before the question
+            QCOMPARE(h.Message(), QStringLiteral("mine.inc is the input file!  Output file not set."));
+            QCOMPARE(h.Label("oFile"), QStringLiteral("OUTPUT FILE\n(No file loaded)"));
+            h.Output(existing, true);
+            h.ObNam()->setText("not valid");
+            h.Process();
+            h.window->close();
+        }
+        QCOMPARE(ReadFile(input), QByteArray(kTwoMeshes));
+        QCOMPARE(ReadFile(existing), QByteArray("precious\n"));
     }
 
     // Process writes the file with the name of obNam; an invalid name puts the focus on obNam
@@ -355,7 +377,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h.ObNam()));
         QCOMPARE(h.ObNam()->selectedText(), QStringLiteral("ab-c-d"));
         QCOMPARE(h.state.objName, std::string("MeshObject"));
-        QCOMPARE(ReadFile(out), QByteArray());
+        QVERIFY(!QFile::exists(out));
 
         h.ObNam()->setText("Mesh_01");
         h.Process();
