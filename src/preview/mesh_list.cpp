@@ -55,15 +55,14 @@ void MNamClick(AppState& state, Controls& controls, int row) {
 
 void MNamItemCheck(AppState& state, Controls& controls, int row, bool checked) {
     if (!IsMeshRow(state, row)) return;
+    // The count of checked entries follows the change of this one, so that checking is
+    // independent of the number of meshes.
+    const bool before = Mesh(state, row).included;
     if (state.loaded) {
         Mesh(state, row).included = checked;
         DrawPreview(state, controls);
     }
-    std::int64_t marks = 0;
-    for (std::int64_t m = 0; m < state.meshCount; ++m) {
-        marks += (m == row ? checked : state.meshes[static_cast<std::size_t>(m)].included) ? 1 : 0;
-    }
-    state.selCount = marks;
+    state.selCount += (checked ? 1 : 0) - (before ? 1 : 0);
 }
 
 void SMeshClick(AppState& state, Controls& controls, int index) {

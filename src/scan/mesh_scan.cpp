@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "preview/mesh_list.h"
 #include "scan/format.h"
 #include "scan/quick_vector.h"
 #include "scan/readers.h"
@@ -26,28 +25,6 @@ enum class PassEnd {
     Mesh,   // a "}" closed the mesh body itself; the mesh search goes on after it
     File,   // the file ended
 };
-
-// Passes over a "/* ... */" comment (nested) whose opening is just before `pos`.
-bool PassBlockComment(LineCursor& cursor, std::size_t& pos) {
-    int depth = 1;
-    for (;;) {
-        const std::string_view line = cursor.line;
-        while (pos < line.size()) {
-            if (line[pos] == '*' && pos + 1 < line.size() && line[pos + 1] == '/') {
-                pos += 2;
-                if (--depth == 0) return true;
-            } else if (line[pos] == '/' && pos + 1 < line.size() && line[pos + 1] == '*') {
-                pos += 2;
-                ++depth;
-            } else {
-                ++pos;
-            }
-        }
-        if (cursor.stream.AtEndOfStream()) return false;
-        cursor.line = cursor.stream.ReadLine();
-        pos = 0;
-    }
-}
 
 // Passes over an entry from `pos` by counting braces, comments passed over whole. `depth` is
 // the number of the entry's blocks already open. On return `pos` is just after the brace that
@@ -76,9 +53,80 @@ PassEnd PassOver(LineCursor& cursor, std::size_t& pos, int depth) {
         }
         if (pos < cursor.line.size()) continue;
         if (cursor.stream.AtEndOfStream()) return PassEnd::File;
-        cursor.line = cursor.stream.ReadLine();
+        cursor.Advance();
         pos = 0;
     }
+}
+
+// Reads the smooth triangle whose keyword ends at `end`: its block opens at the first brace
+// after the keyword, and its six vectors (vertex, normal, ...) must stand inside that block,
+// each up to its ">". Appends its three corner rows and gives Entry, with `pos` just after the
+// block's "}", and counts the face in `faces`. Where the block closes first the triangle adds
+// no corners and changes no bounds (it is noted in `leftOut`, and reading goes on after that
+// "}"); a first brace that is a "}" closes the mesh body (Mesh); File when the file ends
+// before the triangle's six vectors (it is dropped) or before its block closes.
+PassEnd ReadTriangle(LineCursor& cursor, std::size_t& pos, std::size_t& end, bool& initialise,
+                     AppState& state, QuickVectorReader& quick, std::string& vectorText,
+                     std::int64_t& faces, LeftOutTriangles& leftOut) {
+    const std::int64_t keywordLine = cursor.number;
+    BlockWatch watch{0};
+    pos = FindInBlock(end, cursor, '{', watch);
+    if (pos == kNotFound) {
+        if (watch.fileEnded) return PassEnd::File;
+        pos = watch.resume;  // no block of its own: the "}" it met closes the body
+        return PassEnd::Mesh;
+    }
+    ++pos;
+    end = pos;
+    watch.depth = 1;
+
+    // Bounds and pool ids of a triangle that is left out are given back.
+    const Vec3 bounds[4] = {state.vertMin, state.vertMax, state.normMin, state.normMax};
+    const bool wasInitialising = initialise;
+    quick.BeginTriangle();
+
+    // The six vectors: those on this line in the plain form together (their rows appended by
+    // the reader), the rest (a vector split over lines, an unusual number) one by one. The
+    // quick readers see the line only up to its first brace or comment, so whatever they read
+    // stands inside the block.
+    std::uint32_t ids[6];
+    std::string_view line = cursor.line;
+    int read = quick.ReadTriangle(line.substr(0, PlainStretchEnd(line, end)), pos, end,
+                                  initialise, state, ids);
+    if (read < 6) {
+        bool complete = true;
+        for (; read < 6; ++read) {
+            const VectorKind kind = read % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
+            const bool first = initialise && read < 2;
+            line = cursor.line;
+            if (quick.Read(line.substr(0, PlainStretchEnd(line, end)), pos, end, kind, first,
+                           state, ids[read]))
+                continue;
+            if (!ReadVector(cursor, pos, end, kind, first, state, vectorText, watch)) {
+                complete = false;
+                break;
+            }
+            ids[read] = state.pool.Intern(vectorText);
+        }
+        if (!complete) {
+            state.vertMin = bounds[0];
+            state.vertMax = bounds[1];
+            state.normMin = bounds[2];
+            state.normMax = bounds[3];
+            initialise = wasInitialising;
+            quick.ForgetTriangle();
+            if (watch.fileEnded) return PassEnd::File;
+            if (leftOut.count++ == 0) leftOut.firstLine = keywordLine;
+            pos = watch.resume;
+            return PassEnd::Entry;
+        }
+        const CornerRow rows[3] = {{ids[0], ids[1]}, {ids[2], ids[3]}, {ids[4], ids[5]}};
+        state.corners.append(rows, 3);
+    }
+    initialise = false;
+    ++faces;
+    pos = end;
+    return PassOver(cursor, pos, watch.depth);
 }
 
 // ReadToken(pos, end, cursor, "{"), quicker where the next token is the keyword of a smooth
@@ -87,7 +135,7 @@ std::string_view NextToken(std::size_t& pos, std::size_t& end, LineCursor& curso
     constexpr std::string_view kKeyword = "smooth_triangle";
     if (pos >= cursor.line.size() && !cursor.stream.AtEndOfStream()) {
         // Nothing is left on this line: ReadToken would go on at the start of the next one.
-        cursor.line = cursor.stream.ReadLine();
+        cursor.Advance();
         pos = 0;
     }
     const std::string_view line = cursor.line;
@@ -148,6 +196,7 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
     state.meshes.clear();
     state.corners.release();
     state.pool.Clear();
+    state.leftOut = LeftOutTriangles{};
     // Nothing of an earlier file survives a scan: bounds and derived values start at 0, and
     // the conversion index (which refers to the old pool) is dropped.
     state.vertMin = state.vertMax = state.normMin = state.normMax = state.center = Vec3{};
@@ -188,6 +237,7 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
     std::size_t end = 0;
     std::string vectorText;
     QuickVectorReader quick;
+    LeftOutTriangles& leftOut = state.leftOut;
 
     for (;;) {
         pos = FindInStream(pos, cursor, "mesh");
@@ -211,42 +261,18 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
                 break;
             }
             const bool triangle = token == "smooth_triangle";
-            // A nested mesh: the search goes on from it (pos).
-            if (!triangle && ContainsMesh(token)) break;
+            const bool comment = token.substr(0, 2) == "//" || token.substr(0, 2) == "/*";
+            // A nested mesh: the search goes on from it (pos). A comment that holds the word
+            // is still a comment.
+            if (!triangle && !comment && ContainsMesh(token)) break;
 
             PassEnd passed = PassEnd::Entry;
             if (triangle) {
-                // The six vectors: those on this line in the plain form together (their
-                // rows appended by the reader), the rest (a vector split over lines, an
-                // unusual number) one by one.
-                std::uint32_t ids[6];
-                int read = quick.ReadTriangle(cursor.line, pos, end, initialise, state, ids);
-                if (read < 6) {
-                    for (; read < 6; ++read) {
-                        const VectorKind kind =
-                            read % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
-                        const bool first = initialise && read < 2;
-                        if (quick.Read(cursor.line, pos, end, kind, first, state, ids[read]))
-                            continue;
-                        if (!ReadVector(cursor, pos, end, kind, first, state, vectorText)) break;
-                        ids[read] = state.pool.Intern(vectorText);
-                    }
-                    if (read >= 2) initialise = false;
-                    if (read < 6) {  // the file ended inside the triangle: it is dropped
-                        fileEnded = true;
-                        break;
-                    }
-                    const CornerRow rows[3] = {
-                        {ids[0], ids[1]}, {ids[2], ids[3]}, {ids[4], ids[5]}};
-                    state.corners.append(rows, 3);
-                }
-                initialise = false;
-                ++faces;
-                pos = end;
-                passed = PassOver(cursor, pos, 1);
-            } else if (token.substr(0, 2) == "//") {
+                passed = ReadTriangle(cursor, pos, end, initialise, state, quick, vectorText,
+                                      faces, leftOut);
+            } else if (comment && token[1] == '/') {
                 pos = cursor.line.size();
-            } else if (token.substr(0, 2) == "/*") {
+            } else if (comment) {
                 pos += 2;
                 if (!PassBlockComment(cursor, pos)) passed = PassEnd::File;
             } else {
@@ -267,7 +293,7 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
         controls.AddMeshEntry(state.meshes.back().name + " (" + PlainNumber(faces) + " faces)");
         ++state.meshCount;
         state.cornerCount = static_cast<std::int64_t>(state.corners.size());
-        MNamItemCheck(state, controls, row, true);
+        state.selCount = state.meshCount;  // every mesh is added checked and included
         if (fileEnded) break;
     }
 

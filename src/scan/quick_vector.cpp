@@ -1,6 +1,8 @@
 #include "scan/quick_vector.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -354,6 +356,7 @@ QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, 
 
 void QuickVectorReader::Note(const Pending& pending, std::uint32_t id) {
     if (Recent* slot = pending.slot) {
+        if (notedCount_ < static_cast<int>(std::size(noted_))) noted_[notedCount_++] = slot;
         slot->id = id;
         slot->kind = pending.kind;
         slot->length = pending.rawLength;
@@ -361,6 +364,15 @@ void QuickVectorReader::Note(const Pending& pending, std::uint32_t id) {
         slot->end = pending.end;
         std::memcpy(slot->raw, pending.raw, pending.rawLength);
     }
+}
+
+void QuickVectorReader::ForgetTriangle() {
+    if (notedCount_ >= static_cast<int>(std::size(noted_))) {
+        std::fill(recent_.begin(), recent_.end(), Recent{});
+    } else {
+        for (int k = 0; k < notedCount_; ++k) *noted_[k] = Recent{};
+    }
+    notedCount_ = 0;
 }
 
 std::uint32_t QuickVectorReader::Resolve(const Pending& pending, AppState& state) {

@@ -38,6 +38,12 @@ class QuickVectorReader {
     // Gives every waiting vector its pool id (in the corner rows and the recent texts).
     void Settle(AppState& state);
 
+    // Marks the start of a triangle's vectors. ForgetTriangle then drops what has been noted
+    // among the recent texts since: a triangle that is left out gives back its bounds, so
+    // its vectors must not be taken later as known to lie within them.
+    void BeginTriangle() { notedCount_ = 0; }
+    void ForgetTriangle();
+
   private:
     // Raw vector texts read lately, by hash: a small table that stays in the cache.
     struct Recent {
@@ -107,6 +113,8 @@ class QuickVectorReader {
     int waitingCount_ = 0;
     NewCorner newCorners_[3];
     int newCornerCount_ = 0;
+    Recent* noted_[8];  // recent texts noted since BeginTriangle (a triangle notes six at most)
+    int notedCount_ = 0;
 };
 
 }  // namespace polyknit

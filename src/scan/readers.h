@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,17 @@ inline bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The current line and the stream it comes from.
+// The current line, the stream it comes from and the line's number (1 for the first).
 struct LineCursor {
     TextReader& stream;
     std::string_view line;
+    std::int64_t number = 1;
+
+    // Moves on to the next line of the stream.
+    void Advance() {
+        line = stream.ReadLine();
+        ++number;
+    }
 };
 
 // Finds `text` (letters compared without regard to case) at or after `start` of the current
@@ -37,11 +45,39 @@ std::size_t FindInStream(std::size_t start, LineCursor& cursor, std::string_view
 std::string_view ReadToken(std::size_t& start, std::size_t& end, LineCursor& cursor,
                            char delimiter);
 
+// Passes over a "/* ... */" comment (nested, as POV-Ray reads them) whose opening is just
+// before `pos`, reading on into later lines. False when the file ends inside it.
+bool PassBlockComment(LineCursor& cursor, std::size_t& pos);
+
+// The braces around what is being read: `depth` blocks are open. Comments ("//" to the end
+// of the line, nested "/* */") are passed over; a "{" opens a block, a "}" closes one, and a
+// "}" that closes the last open block (or stands where none is open) ends the watched stretch.
+struct BlockWatch {
+    int depth = 1;
+    bool closed = false;     // the stretch ended at a "}"
+    bool fileEnded = false;  // the file ended first
+    std::size_t resume = 0;  // once closed: the position just after that "}"
+};
+
+// Finds `target` (not a brace, not "/") at or after `start` inside the watched stretch,
+// reading on into later lines. kNotFound when the stretch ends first (see the watch).
+std::size_t FindInBlock(std::size_t start, LineCursor& cursor, char target, BlockWatch& watch);
+
+// Where the current line's plain stretch from `start` ends: the first "{", "}" or "/" (which
+// may begin a comment), or the line's end. Text before it holds no brace and no comment.
+std::size_t PlainStretchEnd(std::string_view line, std::size_t start);
+
 enum class VectorKind { Vertex = 0, Normal = 1 };
 
-// Reads "<" x "," y "," z ">" from `end` on, keeps the bounds of its kind in `state` (set by
-// it when `initialise`, widened otherwise) and writes its canonical text into `text`. `end` is
-// left where the z token ended. False when the file ends before the vector is complete.
+// Reads "<" x "," y "," z ">" from `end` on inside the watched stretch, keeps the bounds of
+// its kind in `state` (set by it when `initialise`, widened otherwise) and writes its
+// canonical text into `text`. An empty component (its delimiter right after the one before)
+// is 0. `pos` is left at the z component's "," and `end` where the z token ended, or both
+// at the ">" where that stands on a later line. False, with nothing changed in `state`, when
+// the stretch or the file ends before the vector's ">".
+bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKind kind,
+                bool initialise, AppState& state, std::string& text, BlockWatch& watch);
+// The same, in a stretch of its own (one block open).
 bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKind kind,
                 bool initialise, AppState& state, std::string& text);
 

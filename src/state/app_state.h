@@ -44,6 +44,13 @@ struct FileRef {
     std::string Name() const;  // the name without its folder
 };
 
+// What a scan left out of its meshes: triangles whose vectors did not all stand inside their
+// own block, and the line of the first of them.
+struct LeftOutTriangles {
+    std::int64_t count = 0;
+    std::int64_t firstLine = 0;
+};
+
 struct AppState {
     // Files
     FileRef inFile;
@@ -60,6 +67,7 @@ struct AppState {
     std::vector<MeshRow> meshes;
     PodVector<CornerRow> corners;
     VectorPool pool;
+    LeftOutTriangles leftOut;
 
     // Bounds of every vertex and normal read in the last scan, and the values derived from them
     Vec3 vertMin, vertMax, normMin, normMax;

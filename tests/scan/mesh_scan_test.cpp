@@ -115,6 +115,45 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"vector_split_over_lines",
                  "mesh {\n smooth_triangle {\n  <\n 1, 2,\n 3>, <0,0,1>, <1,0,0>, <0,0,1>,\n"
                  "  <0,1,0>, <0,0,1> }\n}\n",
+                 {"Mesh000 (1 faces)"}},
+        ScanCase{"comments_holding_the_word_among_entries",
+                 "mesh {\n " + kTri + "\n //Mesh: lower row\n " + kTri + "\n /*mesh*/ " + kTri +
+                     "\n}\n",
+                 {"Mesh000 (3 faces)"}},
+        ScanCase{"nested_mesh_word_in_other_case_inside_a_token",
+                 "mesh {\n " + kTri + "\n Tree_MESH { }\n}\n",
+                 {"Mesh000 (1 faces)", "Mesh001 (0 faces)"}},
+        ScanCase{"entry_without_a_block_closes_the_body",
+                 "mesh {\n " + kTri + "\n inside_vector <0, 0, 1> }\n" + kTri + "\n",
+                 {"Mesh000 (1 faces)"}},
+        // A triangle whose six vectors are not all inside its braces adds nothing, and never
+        // takes vectors from what follows it.
+        ScanCase{"identifier_for_a_vector",
+                 "mesh {\n smooth_triangle { V1, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n " +
+                     kTri + "\n}\n",
+                 {"Mesh000 (1 faces)"}},
+        ScanCase{"axis_word_for_a_normal",
+                 "mesh {\n smooth_triangle { <0,0,0>, y, <1,0,0>, y, <0,1,0>, y }\n}\n"
+                 "camera { location <0,2,-5> look_at <0,0,0> }\n",
+                 {"Mesh000 (0 faces)"}},
+        ScanCase{"missing_vector_split_triangle",
+                 "mesh {\n smooth_triangle {\n  <0,0,0>, <0,0,1>,\n  <1,0,0>, <0,0,1>,\n"
+                 "  <0,1,0> }\n " + kTri + "\n}\n",
+                 {"Mesh000 (1 faces)"}},
+        ScanCase{"vector_inside_a_nested_block_of_the_triangle",
+                 "mesh {\n smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, /* } */\n"
+                 "  <0,0,1> texture { T } }\n}\n",
+                 {"Mesh000 (1 faces)"}},
+        ScanCase{"triangle_without_braces_closes_the_body",
+                 "mesh {\n smooth_triangle <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1>\n}\n"
+                 "mesh {\n" + kTri + "\n}\n",
+                 {"Mesh000 (0 faces)", "Mesh001 (1 faces)"}},
+        ScanCase{"empty_component_on_the_last_line",
+                 "mesh { smooth_triangle { <1,,3>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> } }",
+                 {"Mesh000 (1 faces)"}},
+        ScanCase{"file_ends_before_the_last_bracket",
+                 "mesh {\n" + kTri + "\nsmooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, "
+                 "<0,1,0>, <0,0,1",
                  {"Mesh000 (1 faces)"}}),
     [](const testing::TestParamInfo<ScanCase>& p) { return std::string(p.param.name); });
 
@@ -156,6 +195,68 @@ TEST(MeshScan, KeepsBoundsAndDerivedValues) {
     EXPECT_EQ(s.controls.scale[1], v / 2);
     EXPECT_EQ(s.controls.scale[2], v);
     EXPECT_EQ(s.controls.scale[3], -v);
+}
+
+// An empty component is 0 wherever it stands, and reading goes on in the same vector.
+TEST(MeshScan, EmptyComponentIsZero) {
+    TempDir dir;
+    for (const char* end : {"\n}\n", " }"}) {
+        Scanned s;
+        Scan(s, dir.Write("a.inc", std::string("mesh {\n smooth_triangle { <1,,3>, <0,0,1>, "
+                                               "<2,0,0>, <0,0,1>, <0,2,0>, <0,0,1> }") + end));
+        ASSERT_EQ(s.state.corners.size(), 3u) << end;
+        EXPECT_EQ(s.state.pool.Text(s.state.corners[0].vertex), "<1.0, 0.0, 3.0>");
+    }
+}
+
+// Triangles left out change no bounds (also where the first of them would have set them),
+// their vectors are not taken as known later, and the load names how many and where.
+TEST(MeshScan, LeftOutTrianglesChangeNothing) {
+    TempDir dir;
+    Scanned s;
+    Scan(s, dir.Write("a.inc",
+                      "mesh {\n"
+                      " smooth_triangle { <-9,-9,-9>, <5,5,5>, V, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+                      " smooth_triangle { <-7,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0> }\n " +
+                          kTri + "\n}\nmesh {\n"
+                      " smooth_triangle { <-9,-9,-9>, <5,5,5>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+                      "}\n"));
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.controls.meshEntries,
+              (std::vector<std::string>{"Mesh000 (1 faces)", "Mesh001 (1 faces)"}));
+    EXPECT_EQ(s.state.leftOut.count, 2);
+    EXPECT_EQ(s.state.leftOut.firstLine, 2);
+    // The kept triangles alone give the bounds: the left-out <-7,0,0> never counted, and the
+    // last triangle's vectors (seen before in a left-out one) widened them.
+    EXPECT_EQ(s.state.vertMin.x, -9);
+    EXPECT_EQ(s.state.vertMax.x, 1);
+    EXPECT_EQ(s.state.normMax.x, 5);
+    EXPECT_EQ(s.state.normMin.x, 0);
+    EXPECT_EQ(s.state.normMin.z, 1);
+    ASSERT_EQ(s.state.corners.size(), 6u);
+
+    Scanned t;
+    Scan(t, dir.Write("b.inc", "mesh {\n smooth_triangle { <-7,0,0>, y, <1,0,0>, y, <0,1,0>, y }\n " +
+                                   kTri + "\n}\n"));
+    EXPECT_EQ(t.state.vertMin.x, 0);
+    EXPECT_EQ(t.state.vertMax.x, 1);
+    EXPECT_EQ(t.state.leftOut.count, 1);
+}
+
+// The first triangle sets the bounds: normals all positive give positive minima, on the fast
+// path and where its first normal is split over two lines.
+TEST(MeshScan, FirstTriangleSetsTheNormalBounds) {
+    TempDir dir;
+    for (const char* first : {"<0,0,0>, <0.5,0.25,2>, ", "<0,0,0>, <0.5,\n0.25,2>, "}) {
+        Scanned s;
+        Scan(s, dir.Write("a.inc", std::string("mesh {\n smooth_triangle { ") + first +
+                                       "<1,0,0>, <1,1,1>, <0,1,0>, <3,2,1> }\n}\n"));
+        ASSERT_EQ(s.state.corners.size(), 3u) << first;
+        EXPECT_EQ(s.state.normMin.x, 0.5) << first;
+        EXPECT_EQ(s.state.normMin.y, 0.25) << first;
+        EXPECT_EQ(s.state.normMin.z, 1) << first;
+        EXPECT_EQ(s.state.normMax.x, 3) << first;
+    }
 }
 
 TEST(MeshScan, SecondScanForgetsTheFirstFile) {
