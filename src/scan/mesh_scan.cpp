@@ -1,6 +1,7 @@
 #include "scan/mesh_scan.h"
 
 #include <cmath>
+#include <limits>
 
 #include "scan/format.h"
 #include "scan/quick_vector.h"
@@ -151,19 +152,37 @@ std::string_view NextToken(std::size_t& pos, std::size_t& end, LineCursor& curso
     return ReadToken(pos, end, cursor, '{');
 }
 
+// `value` where it is finite, else the largest double of its sign.
+double Saturated(double value) {
+    if (std::isfinite(value)) return value;
+    return std::copysign(std::numeric_limits<double>::max(), value);
+}
+
 void ComputeDerivedValues(AppState& s) {
     const double dx = s.vertMax.x - s.vertMin.x;
     const double dy = s.vertMax.y - s.vertMin.y;
     const double dz = s.vertMax.z - s.vertMin.z;
     s.viewSize = 1.2 * std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!std::isfinite(s.viewSize)) {
+        // Bounds near the largest double: the same diagonal from halved spans, without
+        // squares that overflow.
+        const double diagonal = std::hypot(s.vertMax.x / 2 - s.vertMin.x / 2,
+                                           s.vertMax.y / 2 - s.vertMin.y / 2,
+                                           s.vertMax.z / 2 - s.vertMin.z / 2);
+        s.viewSize = Saturated(2.4 * diagonal);
+    }
     s.vertMinSum = s.vertMin.x + s.vertMin.y + s.vertMin.z;
     s.vertMaxSum = s.vertMax.x + s.vertMax.y + s.vertMax.z;
     s.vertSpan = s.vertMaxSum - s.vertMinSum;
     s.normMinSum = s.normMin.x + s.normMin.y + s.normMin.z;
     s.normMaxSum = s.normMax.x + s.normMax.y + s.normMax.z;
     s.normSpan = s.normMaxSum - s.normMinSum;
-    s.center = {(s.vertMin.x + s.vertMax.x) / 2, (s.vertMin.y + s.vertMax.y) / 2,
-                (s.vertMin.z + s.vertMax.z) / 2};
+    const auto middle = [](double lo, double hi) {
+        const double m = (lo + hi) / 2;
+        return std::isfinite(m) ? m : lo / 2 + hi / 2;
+    };
+    s.center = {middle(s.vertMin.x, s.vertMax.x), middle(s.vertMin.y, s.vertMax.y),
+                middle(s.vertMin.z, s.vertMax.z)};
 }
 
 }  // namespace

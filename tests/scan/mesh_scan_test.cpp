@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <regex>
 
@@ -257,6 +258,19 @@ TEST(MeshScan, FirstTriangleSetsTheNormalBounds) {
         EXPECT_EQ(s.state.normMin.z, 1) << first;
         EXPECT_EQ(s.state.normMax.x, 3) << first;
     }
+}
+
+// Bounds near the largest double: the view size and the centre are formed without overflow.
+TEST(MeshScan, DerivedValuesOfHugeBoundsStayFinite) {
+    TempDir dir;
+    Scanned s;
+    Scan(s, dir.Write("a.inc", "mesh {\n smooth_triangle { <-1e308,0,0>, <0,0,1>, <1e308,0,0>,"
+                               " <0,0,1>, <1e400,1e300,-1e400>, <0,0,1> }\n}\n"));
+    const double max = std::numeric_limits<double>::max();
+    EXPECT_EQ(s.state.viewSize, max);
+    EXPECT_EQ(s.state.center.x, max / 2 - 1e308 / 2);
+    EXPECT_EQ(s.state.center.y, 5e299);
+    EXPECT_EQ(s.state.center.z, -max / 2);
 }
 
 TEST(MeshScan, SecondScanForgetsTheFirstFile) {
