@@ -69,15 +69,17 @@ set(CPACK_PACKAGE_VENDOR "The Polyknit authors")
 set(CPACK_PACKAGE_CONTACT "The Polyknit authors <polyknit@users.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "POV-Ray mesh converter: smooth triangles into one mesh2 object")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Polyknit turns the triangle meshes of a POV-Ray scene into one mesh2 object. It finds \
-every mesh built from smooth_triangle entries in a scene or include file, lists the meshes \
-with their face counts and shows them as a wireframe that can be turned, also in perspective. \
-Meshes can be left out and given texture names; the written mesh2 object stores every \
-distinct vertex and normal once, and can come with a default scene so that it renders on \
-its own.
+# Lines of the long description as dpkg shows them: under 80 columns, wrapped by hand.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Polyknit turns the triangle meshes of a POV-Ray scene into one mesh2 object.
+It finds every mesh built from smooth_triangle entries in a scene or include
+file, lists the meshes with their face counts and shows them as a wireframe
+that can be turned, also in perspective. Meshes can be left out and given
+texture names; the written mesh2 object stores every distinct vertex and
+normal once, and can come with a default scene so that it renders on its own.
 
-The package holds the window, polyknit, and the command-line converter, polyknit-convert.")
+The package holds the window, polyknit, and the command-line converter,
+polyknit-convert.]])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # polyknit_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
