@@ -590,6 +590,58 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
         check("4M: peak memory / input size", m4->Get("peak_per_input"), 0.5, true, "");
     }
 
+    // Shapes that once took quadratic time: a million meshes of one face each (the count of
+    // checked meshes was recounted for every mesh added) and lone CR line ends (the reader
+    // searched the rest of its block for a LF on every line). Each is timed as a whole
+    // polyknit-convert run against the 1,000,000-face scene of one mesh per link above, per
+    // megabyte of input.
+    if (const Figures* reference = bySize(1000000)) {
+        struct Shape {
+            const char* label;
+            std::vector<std::string> options;
+            std::string file;
+        };
+        std::vector<Shape> shapes = {
+            {"1,000,000 meshes of one face", {"--meshes", "1000000"},
+             dataDir + "/shape_meshes_1000000.inc"},
+            {"lone CR line ends", {"--layout", "cr"}, dataDir + "/shape_cr_1000000.inc"},
+        };
+        const auto wall = [&](const std::string& scene) -> std::optional<double> {
+            double best = 1e300;
+            for (int run = 0; run < kRuns; ++run) {
+                const auto start = Clock::now();
+                const Child cli = Run({convert, "-q", scene, dataDir + "/shape_out.inc"});
+                if (!cli.ok) return std::nullopt;
+                best = std::min(best, Seconds(start, Clock::now()));
+            }
+            return best;
+        };
+        const std::optional<double> refTime = wall(sceneOf(1000000));
+        const double refMb = reference->Get("input_mb").value_or(0);
+        std::printf("\nShapes at 1,000,000 faces (polyknit-convert run, wall, best of %d)\n", kRuns);
+        std::printf("  %-34s %10s %10s %14s\n", "input", "MB", "ms", "ms/MB vs ref");
+        std::printf("  %-34s %10.1f %10s %14s\n", "reference: 4 meshes, LF", refMb,
+                    Fixed(refTime ? std::optional<double>(*refTime * 1e3) : std::nullopt, 1).c_str(),
+                    "1.00 x");
+        for (Shape& shape : shapes) {
+            if (ModifiedTime(shape.file) < ModifiedTime(generator)) {
+                std::vector<std::string> command = {generator, "--faces", "1000000"};
+                command.insert(command.end(), shape.options.begin(), shape.options.end());
+                command.push_back(shape.file);
+                std::fprintf(stderr, "benchmark: generating %s\n", shape.file.c_str());
+                if (!Run(command).ok) continue;
+            }
+            const double mb = static_cast<double>(FileBytes(shape.file)) / 1e6;
+            const std::optional<double> t = wall(shape.file);
+            std::optional<double> relative;
+            if (t && refTime && mb > 0 && refMb > 0) relative = (*t / mb) / (*refTime / refMb);
+            std::printf("  %-34s %10.1f %10s %14s\n", shape.label, mb,
+                        Fixed(t ? std::optional<double>(*t * 1e3) : std::nullopt, 1).c_str(),
+                        Fixed(relative, 2, " x").c_str());
+            check(shape.label, relative, 3, true, " x");
+        }
+    }
+
     if (!csvPath.empty()) {
         std::ofstream csv(csvPath);
         csv << "metric";

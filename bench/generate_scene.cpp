@@ -1,7 +1,7 @@
 // generate_scene: writes a large POV-Ray scene of smooth triangles, the same bytes on every run,
 // for the benchmark and the rendering tests.
 //
-//   generate_scene --faces N [--meshes M] [--layout line|split|crlf] [--objects] OUTPUT
+//   generate_scene --faces N [--meshes M] [--layout line|split|crlf|cr] [--objects] OUTPUT
 //
 // The scene is a chain of M interlocking tori ("links", four unless --meshes says otherwise,
 // never more than one per face), each declared as
@@ -14,7 +14,8 @@
 // Layouts:
 //   line   one smooth_triangle per line, tab-indented, LF line ends (the default);
 //   split  one corner per line group, vectors broken across lines after a comma or a "<";
-//   crlf   as line, with CR LF line ends.
+//   crlf   as line, with CR LF line ends;
+//   cr     as line, with lone CR line ends (as old Mac exporters wrote).
 // --objects adds one `object { Link_K }` statement per link at the end, so that the file
 // places the chain in a scene of its own; without it the file only declares the links.
 //
@@ -36,7 +37,7 @@
 
 namespace {
 
-enum class Layout { kLine, kSplit, kCrlf };
+enum class Layout { kLine, kSplit, kCrlf, kCr };
 
 struct Options {
     std::int64_t faces = 0;
@@ -47,7 +48,7 @@ struct Options {
 };
 
 constexpr const char* kUsage =
-    "usage: generate_scene --faces N [--meshes M] [--layout line|split|crlf] [--objects] "
+    "usage: generate_scene --faces N [--meshes M] [--layout line|split|crlf|cr] [--objects] "
     "OUTPUT\n";
 
 // Tori of the chain, in scene units: every link has major radius 4 and tube radius 1; links
@@ -287,6 +288,8 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
                 opt.layout = Layout::kSplit;
             } else if (v == "crlf") {
                 opt.layout = Layout::kCrlf;
+            } else if (v == "cr") {
+                opt.layout = Layout::kCr;
             } else {
                 std::fprintf(stderr, "generate_scene: unknown layout %s\n", argv[i]);
                 return false;
@@ -323,10 +326,13 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return 1;
     }
-    const std::string_view eol = opt.layout == Layout::kCrlf ? "\r\n" : "\n";
+    const std::string_view eol = opt.layout == Layout::kCrlf ? "\r\n"
+                                 : opt.layout == Layout::kCr ? "\r"
+                                                             : "\n";
     Writer w(file, eol);
     const char* layoutName = opt.layout == Layout::kSplit  ? "split"
                              : opt.layout == Layout::kCrlf ? "crlf"
+                             : opt.layout == Layout::kCr   ? "cr"
                                                            : "line";
     w.Put("// Written by generate_scene: " + Number(opt.faces) + " smooth triangles in " +
           Number(opt.meshes) + (opt.meshes == 1 ? " link" : " links") + " of a chain, layout " +
