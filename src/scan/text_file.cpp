@@ -1,10 +1,14 @@
 #include "scan/text_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #ifdef __SSE2__
@@ -24,11 +28,56 @@ void SetError(std::string* error, int err) {
     if (error) *error = Reason(err);
 }
 
+constexpr const char* kNotRegular = "Not a regular file";
+
+// Why a file of `mode` is not read, or nullptr for a regular file.
+const char* NotReadable(mode_t mode) {
+    if (S_ISREG(mode)) return nullptr;
+    if (S_ISDIR(mode)) return std::strerror(EISDIR);
+    return kNotRegular;
+}
+
+// Opens `path` for reading when it is a regular file. Opened without blocking first, so that
+// a FIFO without a writer is refused rather than waited for; -1 with `error` set otherwise.
+int OpenRegular(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        // A socket cannot be opened at all (ENXIO): say what it is instead.
+        struct stat st {};
+        const char* why = ::stat(path.c_str(), &st) == 0 ? NotReadable(st.st_mode) : nullptr;
+        if (error) *error = why ? why : Reason(err);
+        return -1;
+    }
+    struct stat st {};
+    const char* why = ::fstat(fd, &st) != 0 ? std::strerror(errno) : NotReadable(st.st_mode);
+    if (!why && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        why = std::strerror(errno);
+    }
+    if (why) {
+        if (error) *error = why;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The first `c` in buffer[from, end), or end when there is none.
+std::size_t FindByte(const std::vector<char>& buffer, std::size_t from, std::size_t end, char c) {
+    if (from >= end) return end;
+    const void* hit = std::memchr(buffer.data() + from, c, end - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buffer.data()) : end;
+}
+
 }  // namespace
 
 std::string FileName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto last = path.find_last_not_of('/');
+    if (last == std::string::npos) return path.empty() ? path : "/";
+    const auto slash = path.find_last_of('/', last);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string name = path.substr(start, last + 1 - start);
+    return last + 1 < path.size() ? name + "/" : name;
 }
 
 std::optional<std::int64_t> FileSize(const std::string& path, std::string* error) {
@@ -37,8 +86,8 @@ std::optional<std::int64_t> FileSize(const std::string& path, std::string* error
         SetError(error, errno);
         return std::nullopt;
     }
-    if (S_ISDIR(st.st_mode)) {
-        SetError(error, EISDIR);
+    if (const char* why = NotReadable(st.st_mode)) {
+        if (error) *error = why;
         return std::nullopt;
     }
     return static_cast<std::int64_t>(st.st_size);
@@ -70,23 +119,16 @@ TextReader::~TextReader() { Close(); }
 
 bool TextReader::Open(const std::string& path, std::string* error) {
     Close();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        SetError(error, EISDIR);
-        return false;
-    }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        SetError(error, errno);
-        return false;
-    }
+    fd_ = OpenRegular(path, error);
+    if (fd_ < 0) return false;
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     buffer_.resize(kReadBlock);
     pending_.clear();
     begin_ = end_ = 0;
-    cr_ = kUnknown;
+    dropped_ = 0;
+    cr_ = lf_ = kUnknown;
     eof_ = false;
     line_ = 1;
     error_.clear();
@@ -104,10 +146,11 @@ void TextReader::Close() {
 
 bool TextReader::Fill() {
     // Only ReadLine fills, after the previous line is given up, so the data can move.
-    cr_ = kUnknown;
+    cr_ = lf_ = kUnknown;
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
+        dropped_ += static_cast<std::int64_t>(begin_);
         begin_ = 0;
     }
     if (!pending_.empty()) {  // a block read ahead by AtEndOfStream
@@ -149,18 +192,13 @@ bool TextReader::AtEndOfStream() {
 std::string_view TextReader::ReadLine() {
     std::size_t known = 0;  // bytes after begin_ known to hold no line end
     for (;;) {
+        // Each cache is searched again only once the reader has passed the byte it found.
+        const std::size_t from = begin_ + known;
+        if (lf_ == kUnknown || lf_ < from) lf_ = FindByte(buffer_, from, end_, '\n');
+        if (cr_ == kUnknown || cr_ < from) cr_ = FindByte(buffer_, from, end_, '\r');
         const char* base = buffer_.data() + begin_;
         const std::size_t avail = end_ - begin_;
-        const char* from = base + known;
-        const char* nl = static_cast<const char*>(std::memchr(from, '\n', avail - known));
-        const std::size_t limit = nl ? static_cast<std::size_t>(nl - base) : avail;
-        const std::size_t fromAt = begin_ + known;
-        if (cr_ == kUnknown || cr_ < fromAt) {
-            const void* hit = std::memchr(buffer_.data() + fromAt, '\r', end_ - fromAt);
-            cr_ = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buffer_.data())
-                      : end_;
-        }
-        if (cr_ < begin_ + limit) {
+        if (cr_ < lf_) {  // a CR ends the line, alone or followed by a LF
             const std::size_t at = cr_ - begin_;
             if (at + 1 == avail && !eof_) {  // a LF may follow in the next block
                 known = at;
@@ -172,8 +210,8 @@ std::string_view TextReader::ReadLine() {
             ++line_;
             return {base, at};
         }
-        if (nl) {
-            const auto at = static_cast<std::size_t>(nl - base);
+        if (lf_ < end_) {
+            const std::size_t at = lf_ - begin_;
             begin_ += at + 1;
             ++line_;
             return {base, at};
@@ -231,16 +269,8 @@ std::int64_t CountLineEnds(const char* p, std::size_t n, bool& crBefore) {
 }  // namespace
 
 std::optional<std::int64_t> CountLines(const std::string& path, std::string* error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        SetError(error, EISDIR);
-        return std::nullopt;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, errno);
-        return std::nullopt;
-    }
+    const int fd = OpenRegular(path, error);
+    if (fd < 0) return std::nullopt;
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -267,39 +297,203 @@ std::optional<std::int64_t> CountLines(const std::string& path, std::string* err
 
 // ---- TextWriter ---------------------------------------------------------------------------
 
+namespace {
+
+// The temporary files of the open writers, for the handler of SIGINT, SIGTERM and SIGHUP to
+// remove. A fixed table of lock-free flags and name buffers: the handler reads it without
+// locks or allocation.
+struct TempSlot {
+    std::atomic<int> state{0};  // kFree, kBusy (being filled or emptied) or kLive
+    char path[PATH_MAX];
+};
+constexpr int kFree = 0;
+constexpr int kBusy = 1;
+constexpr int kLive = 2;
+static_assert(std::atomic<int>::is_always_lock_free);
+constexpr int kTempSlots = 32;
+TempSlot g_temps[kTempSlots];
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTempsAndReraise(int sig) {
+    for (TempSlot& slot : g_temps) {
+        if (slot.state.load() == kLive) ::unlink(slot.path);
+    }
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(sig, &standard, nullptr);
+    ::raise(sig);  // delivered with the default action once the handler returns
+}
+
+// Installs the handler for each cleanup signal whose action is the default one (a signal the
+// program ignores, as under nohup, or handles itself is left alone).
+void InstallCleanupHandlers() {
+    for (const int sig : kCleanupSignals) {
+        struct sigaction current {};
+        if (::sigaction(sig, nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction cleanup {};
+        cleanup.sa_handler = RemoveTempsAndReraise;
+        sigemptyset(&cleanup.sa_mask);
+        for (const int other : kCleanupSignals) sigaddset(&cleanup.sa_mask, other);
+        ::sigaction(sig, &cleanup, nullptr);
+    }
+}
+
+// Enters `path` in the table; its slot, or -1 when the table is full or the name too long
+// (the file is then not removed on a signal, but still on every other way out).
+int RegisterTemp(const std::string& path) {
+    if (path.size() >= sizeof(TempSlot::path)) return -1;
+    for (int i = 0; i < kTempSlots; ++i) {
+        int expected = kFree;
+        if (g_temps[i].state.compare_exchange_strong(expected, kBusy)) {
+            std::memcpy(g_temps[i].path, path.c_str(), path.size() + 1);
+            g_temps[i].state.store(kLive);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void UnregisterTemp(int slot) {
+    if (slot >= 0) g_temps[slot].state.store(kFree);
+}
+
+// Blocks the cleanup signals in this thread for its lifetime, so that a temporary file is
+// never created without being entered in the table.
+class CleanupSignalsBlocked {
+  public:
+    CleanupSignalsBlocked() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : kCleanupSignals) sigaddset(&set, sig);
+        ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~CleanupSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+    CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+// The part of `path` up to and including its last "/" (empty for a name in this folder).
+std::string FolderPart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file that writing `path` creates or replaces: the end of its chain of symlinks. Sets
+// `st` and `exists` for it; 0, or the errno value that stops the writing.
+int ResolveTarget(const std::string& path, std::string& target, struct stat& st, bool& exists) {
+    exists = false;
+    if (!path.empty() && path.back() == '/') {  // names a folder, existing or not
+        return ::stat(path.c_str(), &st) == 0 ? EISDIR : errno;
+    }
+    if (::stat(path.c_str(), &st) == 0) {
+        exists = true;
+        if (!S_ISREG(st.st_mode)) {  // written where it is, or refused
+            target = path;
+            return 0;
+        }
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real) return errno;
+        target = real;
+        ::free(real);
+        return 0;
+    }
+    if (errno != ENOENT) return errno;
+    // Missing, or a symlink that dangles: the file its last link names is created.
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat entry {};
+        if (::lstat(at.c_str(), &entry) != 0) {
+            if (errno != ENOENT) return errno;
+            if (at.back() == '/') return ENOENT;
+            target = at;
+            return 0;
+        }
+        if (!S_ISLNK(entry.st_mode)) return ENOENT;  // appeared meanwhile: not ours to take
+        std::string to(static_cast<std::size_t>(entry.st_size > 0 ? entry.st_size : PATH_MAX),
+                       '\0');
+        const ssize_t got = ::readlink(at.c_str(), to.data(), to.size());
+        if (got < 0) return errno;
+        if (got == 0) return ENOENT;
+        to.resize(static_cast<std::size_t>(got));
+        at = to.front() == '/' ? to : FolderPart(at) + to;
+    }
+    return ELOOP;
+}
+
+}  // namespace
+
 TextWriter::~TextWriter() { Abandon(); }
 
 bool TextWriter::Open(const std::string& path, std::string* error) {
     Abandon();
+    std::string target;
     struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    bool exists = false;
+    if (const int err = ResolveTarget(path, target, st, exists)) {
+        SetError(error, err);
+        return false;
+    }
     if (exists && S_ISDIR(st.st_mode)) {
         SetError(error, EISDIR);
         return false;
     }
-    // A file the user may not write is not replaced behind their back.
-    if (exists && ::access(path.c_str(), W_OK) != 0) {
-        SetError(error, errno);
-        return false;
-    }
-    std::string temp = path + ".polyknit-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        SetError(error, errno);
-        return false;
-    }
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
+    if (exists && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        // A device or a pipe takes the text where it is: nothing to replace.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            SetError(error, errno);
+            return false;
+        }
+        target_ = target;
+        fd_ = fd;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        if (exists && !S_ISREG(st.st_mode)) {
+            if (error) *error = S_ISSOCK(st.st_mode) ? "Is a socket" : "Not a regular file";
+            return false;
+        }
+        // A file the user may not write is not replaced behind their back.
+        if (exists && ::access(target.c_str(), W_OK) != 0) {
+            SetError(error, errno);
+            return false;
+        }
+        // A short name of fixed length, so that any name the target may have fits beside it.
+        std::string temp = FolderPart(target) + ".pkXXXXXX.tmp";
+        int fd = -1;
+        int slot = -1;
+        {
+            const CleanupSignalsBlocked blocked;
+            InstallCleanupHandlers();
+            fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);
+            if (fd >= 0) slot = RegisterTemp(temp);
+        }
+        if (fd < 0) {
+            SetError(error, errno);
+            return false;
+        }
+        mode_t mode;
+        if (exists) {
+            mode = st.st_mode & 07777;
+            // Keeps the owner and group where the process may give them (root, or a group
+            // of the user's own); elsewhere the file is the user's, as any new file is.
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            }
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::fchmod(fd, mode);
+        target_ = target;
+        temp_ = temp;
+        tempSlot_ = slot;
+        fd_ = fd;
     }
-    ::fchmod(fd, mode);
-    target_ = path;
-    temp_ = temp;
-    fd_ = fd;
     buffer_.resize(kWriteBlock);
     used_ = 0;
     error_.clear();
@@ -331,25 +525,34 @@ bool TextWriter::Commit(std::string* error) {
         return false;
     }
     Flush();
-    if (error_.empty() && ::close(fd_) != 0) error_ = Reason(errno);
+    if (::close(fd_) != 0 && error_.empty()) error_ = Reason(errno);
     fd_ = -1;
-    if (error_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) error_ = Reason(errno);
+    if (error_.empty() && !temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error_ = Reason(errno);
+    }
     if (!error_.empty()) {
         if (error) *error = error_;
-        ::unlink(temp_.c_str());
-        temp_.clear();
+        DropTemp();
         return false;
     }
     temp_.clear();
+    UnregisterTemp(tempSlot_);
+    tempSlot_ = -1;
     std::vector<char>().swap(buffer_);
     return true;
+}
+
+void TextWriter::DropTemp() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    UnregisterTemp(tempSlot_);  // after the unlink: a signal meanwhile still removes it
+    tempSlot_ = -1;
+    temp_.clear();
 }
 
 void TextWriter::Abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
+    DropTemp();
     used_ = 0;
 }
 

@@ -10,10 +10,12 @@
 
 namespace polyknit {
 
-// The name of a path without its folder.
+// The name of a path without its folder. A path that ends in "/" names a folder: its last
+// name is given with one "/" after it ("out/" for "work/out/"), "/" for the root.
 std::string FileName(const std::string& path);
 
-// Size in bytes, or nullopt with `error` set to the system's reason.
+// Size in bytes of a regular file, or nullopt with `error` set to the reason: the system's,
+// "Is a directory", or "Not a regular file" for a device, FIFO or socket.
 std::optional<std::int64_t> FileSize(const std::string& path, std::string* error = nullptr);
 
 bool FileExists(const std::string& path);
@@ -30,7 +32,8 @@ class TextReader {
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
-    // Opens `path` for reading from its start. False with `error` set on failure.
+    // Opens `path` for reading from its start; only a regular file is taken (never blocking
+    // on a FIFO). False with `error` set on failure, as FileSize gives it.
     bool Open(const std::string& path, std::string* error = nullptr);
     bool IsOpen() const { return fd_ >= 0; }
 
@@ -42,6 +45,8 @@ class TextReader {
     void SkipLine() { (void)ReadLine(); }
     // Number of the current line: 1 after opening, one more for every line end read.
     std::int64_t Line() const { return line_; }
+    // Bytes of the file taken by the lines read so far: the offset of the next unread byte.
+    std::int64_t BytesRead() const { return dropped_ + static_cast<std::int64_t>(begin_); }
     // True when a read from the file failed; `error` then holds the reason.
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
@@ -57,22 +62,35 @@ class TextReader {
     std::vector<char> pending_;  // read ahead while the current line must not move
     std::size_t begin_ = 0;      // first unread byte
     std::size_t end_ = 0;        // one past the last byte read
-    // The first CR at or after the place of the last search for one (end_ when there is none
-    // before end_), or kUnknown: a file without CR needs one search per block, not per line.
+    std::int64_t dropped_ = 0;   // bytes of the file moved out ahead of buffer_[0]
+    // The first CR and the first LF at or after the place of the last search for each (end_
+    // when there is none before end_), or kUnknown: every byte of a block is searched once
+    // for each, whichever line ends the file uses.
     static constexpr std::size_t kUnknown = ~std::size_t{0};
     std::size_t cr_ = kUnknown;
+    std::size_t lf_ = kUnknown;
     bool eof_ = false;
     std::int64_t line_ = 1;
     std::string error_;
 };
 
 // Counts the lines of a file as TextReader would number them: the line number after its last
-// line (one more than the number of line ends). nullopt with `error` set on failure.
+// line (one more than the number of line ends). nullopt with `error` set on failure; only a
+// regular file is taken, as by TextReader::Open.
 std::optional<std::int64_t> CountLines(const std::string& path, std::string* error = nullptr);
 
-// Writes a text file through a large buffer into a temporary file beside the target, and
-// renames it over the target on Commit. Destroying it without a successful Commit removes
-// the temporary and leaves the target as it was.
+// Writes a text file through a large buffer.
+//
+// A regular target (or a new one) is written into a temporary file beside it, named
+// ".pk" + six random characters + ".tmp", and renamed over it on Commit; the replacement
+// keeps the mode of the file it replaces and, where the process may set them, its owner and
+// group. A symlink is followed: the file it points to is replaced (or created, when the link
+// dangles) and the link stays. Destroying the writer without a successful Commit, a failed
+// Commit, and SIGINT, SIGTERM or SIGHUP while it is open all remove the temporary file and
+// leave the target as it was.
+//
+// An existing character or block device or FIFO is written directly (/dev/null,
+// /dev/stdout, a pipe); any other kind of file (a socket) is refused.
 class TextWriter {
   public:
     TextWriter() = default;
@@ -80,7 +98,8 @@ class TextWriter {
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
 
-    // Starts writing `path`. False with `error` set when the temporary cannot be created.
+    // Starts writing `path`. False with `error` set when it cannot be written: a folder, a
+    // socket, an existing file the user may not write, or a temporary that cannot be made.
     bool Open(const std::string& path, std::string* error = nullptr);
 
     // Writes `text` followed by CR LF.
@@ -112,16 +131,18 @@ class TextWriter {
     void Written(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
     // Flushes, closes and renames over the target. False with `error` set on any failure
-    // (the target then keeps its previous content).
+    // (a replaced target then keeps its previous content, and no temporary file is left).
     bool Commit(std::string* error = nullptr);
 
   private:
     void Flush();
     void WriteThrough(std::string_view text);
     void Abandon();
+    void DropTemp();  // removes the temporary file, if any
 
-    std::string target_;
-    std::string temp_;
+    std::string target_;  // the file renamed over: symlinks resolved
+    std::string temp_;    // empty when writing directly
+    int tempSlot_ = -1;   // the temporary's entry in the list the signal handler removes
     int fd_ = -1;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
