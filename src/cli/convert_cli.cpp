@@ -321,9 +321,8 @@ int Convert(const Settings& settings, std::ostream& out, std::ostream& err, bool
     return kExitDone;
 }
 
-}  // namespace
-
-int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+// Runs the command line; RunConvert checks what it printed.
+int Run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {
     Settings settings;
     std::string problem;
     switch (ParseCommandLine(argc, argv, settings, problem)) {
@@ -343,6 +342,17 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err, bool
             break;
     }
     return Convert(settings, out, err, errIsTerminal && !settings.quiet);
+}
+
+}  // namespace
+
+int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+    const int code = Run(argc, argv, out, err, errIsTerminal);
+    // What was printed must have arrived: a full disk under stdout is an error, not a success.
+    out.flush();
+    if (out) return code;
+    err << kProgram << ": Could not write to standard output.\n" << std::flush;
+    return code == kExitDone ? kExitRefused : code;
 }
 
 }  // namespace polyknit::cli

@@ -441,7 +441,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OutputInAMissingFolder",
                     kScene,
                     {"IN", "DIR/missing/out.inc"},
-                    "Could not write out\\.inc: No such file or directory\\..*\n"}),
+                    "Could not write out\\.inc: No such file or directory\\..*\n"},
+        // A path that names a folder is named with its slash, never as an empty name.
+        RefusalCase{"OutputIsAFolderWithASlash",
+                    kScene,
+                    {"IN", "DIR/"},
+                    "Could not write polyknit-test-[^/]+/: Is a directory\\..*\n"},
+        RefusalCase{"OutputIsAMissingFolder",
+                    kScene,
+                    {"IN", "DIR/new/"},
+                    "Could not write new/: No such file or directory\\..*\n"},
+        RefusalCase{"InputIsADevice",
+                    nullptr,
+                    {"/dev/zero", "OUT"},
+                    "Could not open zero: Not a regular file\\.\n"}),
     [](const auto& test) { return std::string(test.param.description); });
 
 TEST(ConvertCli, OutputSpelledThroughAnotherFolderIsStillTheInput) {
@@ -487,6 +500,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExitCase{"Converted", {"-q", "IN"}, kExitDone, "written\\. Time to process: ", "^$"},
         ExitCase{"Listed", {"-l", "IN"}, kExitDone, "^Mesh000 \\(2 faces\\)\n", "^$"},
+        ExitCase{"ToADevice",
+                 {"-q", "IN", "/dev/null"},
+                 kExitDone,
+                 "\nnull written\\. Time to process: ",
+                 "^$"},
         ExitCase{
             "Help", {"--help"}, kExitDone, "^Usage: polyknit-convert .*\n[\\s\\S]*--texture", "^$"},
         ExitCase{"ShortHelpWithOtherArguments",
@@ -565,10 +583,12 @@ struct BinaryResult {
     std::string err;
 };
 
-BinaryResult RunBinary(const std::string& args) {
+// Runs the converter with `args`, its stdout into `stdoutTo` when given.
+BinaryResult RunBinary(const std::string& args, const std::string& stdoutTo = "") {
     TempDir capture;
     const std::string command = std::string(POLYKNIT_CONVERT_BIN) + " " + args + " >" +
-                                capture.File("out") + " 2>" + capture.File("err");
+                                (stdoutTo.empty() ? capture.File("out") : stdoutTo) + " 2>" +
+                                capture.File("err");
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(capture.File("out")),
             ReadWholeFile(capture.File("err"))};
@@ -601,6 +621,20 @@ TEST(ConvertBinary, ExitStatusOfRefusalAndBadUsage) {
     const BinaryResult version = RunBinary("--version");
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "polyknit-convert 1.2\n");
+}
+
+// Whatever stdout is to carry, a write error on it (here a full device) fails the run.
+TEST(ConvertBinary, WriteErrorOnStdoutExitsNonZero) {
+    TempDir dir;
+    const std::string input = "'" + dir.Write("scene.inc", kScene) + "'";
+    for (const std::string& args :
+         {"-l " + input, std::string("--help"), std::string("--version"), "-q " + input}) {
+        const BinaryResult r = RunBinary(args, "/dev/full");
+        EXPECT_EQ(r.code, 1) << args;
+        EXPECT_EQ(r.err, "polyknit-convert: Could not write to standard output.\n") << args;
+    }
+    // The conversion itself went through: only its report was lost.
+    EXPECT_TRUE(std::filesystem::exists(dir.File("scene_mesh2.inc")));
 }
 
 }  // namespace
