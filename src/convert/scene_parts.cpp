@@ -1,6 +1,8 @@
 #include "convert/scene_parts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,20 @@ std::string Triple(const std::string (&v)[3], std::string_view betweenY = ", ") 
     text += v[2];
     text += ">";
     return text;
+}
+
+// The camera's coordinate on one axis: three quarters of the way from the origin to the centre
+// moved by the view size. Where that sum overflows for finite inputs (bounds near the largest
+// double) it is formed again from the two quarters apart, and what still overflows saturates
+// to the largest double of its sign; every other value keeps the first formula exactly.
+double CameraCoordinate(double center, double viewSize) {
+    const double camera = 0.75 * (center + viewSize);
+    if (std::isfinite(camera) || !std::isfinite(center) || !std::isfinite(viewSize))
+        return camera;
+    const double apart = 0.75 * center + 0.75 * viewSize;
+    if (std::isfinite(apart)) return apart;
+    const double largest = std::numeric_limits<double>::max();
+    return apart < 0 ? -largest : largest;
 }
 
 constexpr std::string_view kSettings[] = {
@@ -64,7 +80,7 @@ void WriteSceneParts(const AppState& state, TextWriter& stream, int lastRow) {
     std::string camera[3];
     for (int a = 0; a < 3; ++a) {
         lookAt[a] = FormatValue(center[a], "0.####");
-        camera[a] = FormatValue(0.75 * (center[a] + state.viewSize), "0.####");
+        camera[a] = FormatValue(CameraCoordinate(center[a], state.viewSize), "0.####");
     }
 
     for (std::string_view line : kSettings) stream.WriteLine(line);

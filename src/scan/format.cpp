@@ -25,8 +25,8 @@ Decimal ShortestDecimal(double value) {
     Decimal d;
     d.negative = std::signbit(value);
     if (value == 0 || !std::isfinite(value)) {
-        // Infinities never reach here (inputs saturate); treat them like zero rather than
-        // write a text POV-Ray cannot read.
+        // The patterns that saturate do so before they get here; elsewhere a NaN or an
+        // infinity is written like zero rather than as a text POV-Ray cannot read.
         d.digits[0] = '0';
         d.count = 1;
         d.point = 1;
@@ -125,9 +125,10 @@ std::size_t WriteFixed(double value, int minDecimals, int maxDecimals, bool alwa
     return static_cast<std::size_t>(o - out);
 }
 
-// "0.0#######e+00": one non-zero digit, the point, one to eight decimals, the exponent with
-// its sign and at least two digits.
-std::size_t WriteScientific(double value, char* out) {
+// Scientific notation: one non-zero digit, the point, one to `maxDecimals` decimals (rounded
+// half away from zero on the shortest digits, trailing zeros dropped), the exponent with its
+// sign and at least two digits: "0.0#######e+00" for eight decimals.
+std::size_t WriteScientific(double value, int maxDecimals, char* out) {
     Decimal d = ShortestDecimal(value);
     char* o = out;
     if (IsZero(d)) {
@@ -135,10 +136,11 @@ std::size_t WriteScientific(double value, char* out) {
         return 7;
     }
     int exponent = d.point - 1;
-    if (d.count > 9) {
-        const bool roundUp = d.digits[9] >= '5';
-        d.count = 9;
-        if (roundUp && AddOneCarries(d.digits, 9)) {  // 9.99999999|9 -> 1.0, one decade up
+    const int keep = 1 + maxDecimals;  // significant digits
+    if (d.count > keep) {
+        const bool roundUp = d.digits[keep] >= '5';
+        d.count = keep;
+        if (roundUp && AddOneCarries(d.digits, keep)) {  // 9.99999999|9 -> 1.0, one decade up
             d.digits[0] = '1';
             d.count = 1;
             ++exponent;
@@ -161,8 +163,23 @@ std::size_t WriteScientific(double value, char* out) {
     return static_cast<std::size_t>(o - out);
 }
 
+// From this magnitude on, numbers are written in scientific notation: their fixed form would
+// run to as many as 309 digits, and POV-Ray reads no token longer than 256 characters.
+constexpr double kScientificFrom = 1e21;  // exactly representable
+
+// A non-finite value as the largest finite double of its sign (of its sign bit for a NaN).
+double Saturated(double value) {
+    if (std::isfinite(value)) return value;
+    const double largest = std::numeric_limits<double>::max();
+    return std::signbit(value) ? -largest : largest;
+}
+
+// Room for a fixed text of any double: 309 integer digits, their group separators, the sign,
+// the point and the decimals.
+constexpr std::size_t kMaxFixedText = 512;
+
 std::string Fixed(double value, int minDecimals, int maxDecimals, bool alwaysPoint, bool grouping) {
-    char buf[kMaxCanonicalNumber + 200];
+    char buf[kMaxFixedText];
     return {buf, WriteFixed(value, minDecimals, maxDecimals, alwaysPoint, grouping, buf)};
 }
 
@@ -170,7 +187,10 @@ std::string Fixed(double value, int minDecimals, int maxDecimals, bool alwaysPoi
 
 std::size_t WriteCanonicalNumber(double value, char* out) {
     const double magnitude = std::fabs(value);
-    if (magnitude > 0 && magnitude < 1) return WriteScientific(value, out);
+    if (magnitude > 0 && magnitude < 1) return WriteScientific(value, 8, out);
+    // Also an infinity, which the reading never gives (it saturates), but which must not
+    // turn into a zero.
+    if (magnitude >= kScientificFrom) return WriteScientific(Saturated(value), 8, out);
     return WriteFixed(value, 1, 8, true, false, out);
 }
 
@@ -198,9 +218,17 @@ std::string FormatValue(double value, std::string_view pattern) {
     if (pattern == "0.0#######") return Fixed(value, 1, 8, true, false);
     if (pattern == "0.0#######e+00") {
         char buf[64];
-        return {buf, WriteScientific(value, buf)};
+        return {buf, WriteScientific(value, 8, buf)};
     }
-    if (pattern == "0.####") return Fixed(value, 0, 4, true, false);
+    if (pattern == "0.####") {
+        // A huge or non-finite value in scientific notation with up to four decimals, saturated
+        // to the largest double: never a text POV-Ray cannot read, never "0.".
+        if (!(std::fabs(value) < kScientificFrom)) {
+            char buf[64];
+            return {buf, WriteScientific(Saturated(value), 4, buf)};
+        }
+        return Fixed(value, 0, 4, true, false);
+    }
     if (pattern == "#,0") return Fixed(value, 0, 0, false, true);
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on literal + string + literal.
     std::string out;

@@ -14,7 +14,9 @@ namespace polyknit {
 //   "0.0#######", "0.0#######e+00", "0.####", "#,0", "#,0 bytes", "#,0 bytes ", "0%",
 //   "(0.0%)", " (0.0%)", "000".
 // Rounding is half away from zero, applied to the shortest round-trip decimal form of the
-// double. Throws std::invalid_argument for any other pattern.
+// double. "0.####" writes a value of magnitude 1e21 or more, and a non-finite one saturated to
+// the largest double of its sign, in scientific notation with up to four decimals
+// ("1.7977e+308"). Throws std::invalid_argument for any other pattern.
 std::string FormatValue(double value, std::string_view pattern);
 
 // The elapsed-time pattern "h\h n\m s\s": whole seconds (rounded, never negative) shown as
@@ -36,10 +38,12 @@ std::string UpperCase(std::string_view text);
 // largest finite double of its sign; one too small to represent gives 0.
 double LeadingNumber(std::string_view text);
 
-// The canonical number text of `value`: scientific ("0.0#######e+00") when 0 < |v| < 1,
-// fixed ("0.0#######") otherwise; negative zero is written 0.0. Writes at most
-// kMaxCanonicalNumber characters to `out` and gives how many.
-inline constexpr std::size_t kMaxCanonicalNumber = 340;
+// The canonical number text of `value`: scientific ("0.0#######e+00") when 0 < |v| < 1 or
+// |v| >= 1e21 (an infinity as the largest double of its sign: "1.79769313e+308"), fixed
+// ("0.0#######") otherwise; negative zero is written 0.0. Writes at most kMaxCanonicalNumber
+// characters to `out` and gives how many: the longest fixed texts are those of 21 integer
+// digits ("-999999999999999900000.0", 24 characters).
+inline constexpr std::size_t kMaxCanonicalNumber = 32;
 std::size_t WriteCanonicalNumber(double value, char* out);
 std::string CanonicalNumber(double value);
 

@@ -1,6 +1,7 @@
 #include "state/vector_pool.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 
@@ -317,6 +318,7 @@ std::uint32_t VectorPool::InternKey(const Vec3& key, std::uint16_t format, std::
     }
     const auto id = static_cast<std::uint32_t>(values_.size());
     if (format == kTextKept) {
+        assert(text.size() <= kMaxText);  // WriteText's room
         if (keptOffsets_.empty()) keptOffsets_.push_back(0);
         keptIds_.push_back(id);
         keptArena_.append(text.data(), text.size());

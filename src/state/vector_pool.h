@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "scan/format.h"
 #include "state/pod_vector.h"
 
 namespace polyknit {
@@ -39,7 +40,7 @@ class VectorPool {
     static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
 
     // Room that WriteText needs: the longest canonical vector text.
-    static constexpr std::size_t kMaxText = 3 * 340 + 8;
+    static constexpr std::size_t kMaxText = 3 * kMaxCanonicalNumber + 8;
 
     // The decimal counts of a decimal text, packed: 5 bits per component, x in the low bits.
     static constexpr std::uint16_t PackDecimals(unsigned x, unsigned y, unsigned z) {
@@ -47,7 +48,10 @@ class VectorPool {
     }
 
     // Gives the id of the canonical vector text `text`, adding it (with the numbers
-    // SplitVector reads from it) when it is new.
+    // SplitVector reads from it) when it is new. The text is at most kMaxText characters
+    // long, as every canonical vector text is. A text that is not a decimal text (a component
+    // in scientific notation with a positive exponent, "1.79769313e+308", say) is kept as
+    // it is and comes back unchanged.
     std::uint32_t Intern(std::string_view text);
 
     // Gives the id of the decimal text whose components are values.x, .y and .z, each

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "convert_fixture.h"
 #include "scan/text_file.h"
 
@@ -101,6 +103,27 @@ TEST(SceneParts, CoordinatesKeepThePointAndANegativeHeightFollowsTheDoubling) {
     EXPECT_EQ(lines[10], "  location <0., -3., 0.75>");
     EXPECT_EQ(lines[11], "  look_at <0., -4., 1.>");
     EXPECT_EQ(lines[15], "  <0., 2*-3., 0.75>");
+}
+
+// Bounds near the largest double: the camera's sum overflows, is formed again from its two
+// quarters (0.75 x 0.6 x max twice is 0.9 x max), and saturates where even that overflows;
+// every huge value is written in scientific form, never as a 309-digit number or "0.".
+TEST(SceneParts, HugeBoundsGiveFiniteScientificCoordinates) {
+    const double largest = std::numeric_limits<double>::max();
+    AppState state = StateWithTextures({});
+    state.center = {0.6 * largest, -largest, 1e21};
+    state.viewSize = 0.6 * largest;
+    const std::vector<std::string> lines = SceneLines(state, 0);
+    ASSERT_EQ(lines.size(), 30u);
+    EXPECT_EQ(lines[10], "  location <1.6179e+308, -5.3931e+307, 8.0896e+307>");
+    EXPECT_EQ(lines[11], "  look_at <1.0786e+308, -1.7977e+308, 1.0e+21>");
+    EXPECT_EQ(lines[15], "  <1.6179e+308, 2*-5.3931e+307, 8.0896e+307>");
+    state.center = {largest, -largest, 0};
+    state.viewSize = largest;
+    EXPECT_EQ(SceneLines(state, 0)[10], "  location <1.7977e+308, 0., 1.3483e+308>");
+    state.center = {-largest, -largest, -largest};
+    state.viewSize = -largest;  // the sum overflows downwards
+    EXPECT_EQ(SceneLines(state, 0)[10], "  location <-1.7977e+308, -1.7977e+308, -1.7977e+308>");
 }
 
 TEST(SceneParts, PaletteColoursGoToUsedRowsInTurnAndWrapAfterEight) {

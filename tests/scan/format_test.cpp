@@ -2,6 +2,11 @@
 
 #include "scan/format.h"
 
+#include <cstring>
+#include <limits>
+#include <random>
+#include <utility>
+
 namespace polyknit {
 namespace {
 
@@ -31,11 +36,20 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{-0.125, "0.0#######e+00", "-1.25e-01"},
         PatternCase{0.000012, "0.0#######e+00", "1.2e-05"},
         PatternCase{0.123456789123, "0.0#######e+00", "1.23456789e-01"},
+        PatternCase{0.1234567895, "0.0#######e+00", "1.2345679e-01"},
         PatternCase{1e-100, "0.0#######e+00", "1.0e-100"},
+        PatternCase{1.5e-10, "0.0#######e+00", "1.5e-10"},
         PatternCase{0.9999999999, "0.0#######e+00", "1.0e+00"},
         PatternCase{2.5, "0.####", "2.5"}, PatternCase{0.123456, "0.####", "0.1235"},
         PatternCase{3, "0.####", "3."}, PatternCase{-1.00004, "0.####", "-1."},
         PatternCase{-0.00001, "0.####", "0."},
+        PatternCase{999999999999999900000.0, "0.####", "999999999999999900000."},
+        PatternCase{1e21, "0.####", "1.0e+21"}, PatternCase{-1.23456e22, "0.####", "-1.2346e+22"},
+        PatternCase{1.79769e308, "0.####", "1.7977e+308"},
+        PatternCase{9.99995e30, "0.####", "1.0e+31"},
+        PatternCase{std::numeric_limits<double>::infinity(), "0.####", "1.7977e+308"},
+        PatternCase{-std::numeric_limits<double>::infinity(), "0.####", "-1.7977e+308"},
+        PatternCase{std::numeric_limits<double>::quiet_NaN(), "0.####", "1.7977e+308"},
         PatternCase{0, "#,0", "0"}, PatternCase{7, "#,0", "7"}, PatternCase{999, "#,0", "999"},
         PatternCase{1000, "#,0", "1,000"}, PatternCase{10545, "#,0", "10,545"},
         PatternCase{1234567890123, "#,0", "1,234,567,890,123"},
@@ -75,11 +89,41 @@ TEST(CanonicalNumber, ChoosesFixedOrScientificByMagnitude) {
     EXPECT_EQ(CanonicalVector(0.5, 12, 1e-5), "<5.0e-01, 12.0, 1.0e-05>");
 }
 
-TEST(CanonicalNumber, LargestDoubleIsWrittenInFull) {
-    const std::string text = CanonicalNumber(1.7976931348623157e308);
-    EXPECT_EQ(text.substr(0, 17), "17976931348623157");
-    EXPECT_EQ(text.size(), 309u + 2u);
-    EXPECT_EQ(text.substr(text.size() - 2), ".0");
+// From 1e21 on the fixed form would run to 309 digits, more than POV-Ray reads in a token:
+// those numbers, and an infinity saturated, take the scientific form of the numbers below 1.
+TEST(CanonicalNumber, HugeNumbersAreScientific) {
+    const double largest = std::numeric_limits<double>::max();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> cases[] = {
+        {9.999999999999999e20, "999999999999999900000.0"},  // the last double below stays fixed
+        {1e21, "1.0e+21"},
+        {-1e21, "-1.0e+21"},
+        {largest, "1.79769313e+308"},
+        {-largest, "-1.79769313e+308"},
+        {infinity, "1.79769313e+308"},
+        {-infinity, "-1.79769313e+308"},
+        {1.234567895e25, "1.2345679e+25"},  // halfway ninth digit: up
+        {1.2345678949e25, "1.23456789e+25"},
+        {9.9999999951e99, "1.0e+100"},  // the carry moves the exponent
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(CanonicalNumber(value), text) << value;
+    EXPECT_EQ(CanonicalVector(largest, 1e-5, -2.5e30), "<1.79769313e+308, 1.0e-05, -2.5e+30>");
+}
+
+// kMaxCanonicalNumber is room for every text: the longest forms, and doubles of every
+// exponent.
+TEST(CanonicalNumber, EveryTextFitsItsRoom) {
+    EXPECT_EQ(CanonicalNumber(-9.999999999999999e20).size(), 24u);
+    EXPECT_LE(CanonicalNumber(-123456789.12345678).size(), kMaxCanonicalNumber);
+    EXPECT_LE(CanonicalNumber(-1.2345678912345678e-300).size(), kMaxCanonicalNumber);
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        char text[kMaxCanonicalNumber + 64];
+        ASSERT_LE(WriteCanonicalNumber(value, text), kMaxCanonicalNumber) << value;
+    }
 }
 
 struct NumberCase {

@@ -87,8 +87,7 @@ TEST(ReadVector, SaturatesNumbersBeyondTheRangeOfADouble) {
     std::size_t pos = 0, end = 0;
     std::string text;
     ASSERT_TRUE(ReadVector(in.cursor, pos, end, VectorKind::Vertex, true, state, text));
-    const std::string max = "17976931348623157" + std::string(292, '0') + ".0";
-    EXPECT_EQ(text, "<" + max + ", -" + max + ", 0.0>");
+    EXPECT_EQ(text, "<1.79769313e+308, -1.79769313e+308, 0.0>");
     EXPECT_EQ(state.vertMax.x, 1.7976931348623157e308);
 }
 

@@ -14,7 +14,8 @@ namespace polyknit {
 namespace {
 
 // Canonical texts of the kinds the formatting makes: fixed, scientific, long fixed numbers
-// beyond 15 significant digits, the rounding that gives "1.0e+00", zero.
+// beyond 15 significant digits, the rounding that gives "1.0e+00", huge numbers in scientific
+// form, zero.
 const char* const kTexts[] = {
     "<1.0, -2.5, 3.0>",
     "<7.07107e-01, 0.0, -7.07107e-01>",
@@ -27,6 +28,7 @@ const char* const kTexts[] = {
     "<1.2345678e-20, 9.99999999e-01, 1.0e-22>",
     "<1.0e-23, 0.0, 0.0>",
     "<100000000000000000000.0, -1.5, 99.99999999>",
+    "<1.79769313e+308, -1.0e+21, 1.5e-10>",
     "<0.0, 0.0, 0.0>",
 };
 
