@@ -30,11 +30,10 @@ std::string SizeText(const std::optional<std::int64_t>& size, std::string_view p
     return text;
 }
 
-// part / whole in `pattern` ("(0.0%)" or " (0.0%)"), or the no-share text in its place when
-// the whole is 0 or unknown.
+// part / whole in `pattern` ("(0.0%)" or " (0.0%)"), rounded from the exact ratio, or the
+// no-share text in its place when the whole is 0 or unknown.
 std::string Share(std::int64_t part, std::int64_t whole, std::string_view pattern) {
-    if (whole > 0)
-        return FormatValue(static_cast<double>(part) / static_cast<double>(whole), pattern);
+    if (whole > 0) return FormatShare(part, whole, pattern);
     std::string text = pattern.front() == ' ' ? " " : "";
     text += kNoShare;
     return text;

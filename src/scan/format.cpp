@@ -259,6 +259,36 @@ std::string FormatValue(double value, std::string_view pattern) {
     throw std::invalid_argument("unknown pattern: " + std::string(pattern));
 }
 
+std::string FormatShare(std::int64_t part, std::int64_t whole, std::string_view pattern) {
+    if (pattern != "(0.0%)" && pattern != " (0.0%)")
+        throw std::invalid_argument("unknown share pattern: " + std::string(pattern));
+    if (whole <= 0) throw std::invalid_argument("a share needs a whole above 0");
+    // Tenths of a percent: part * 1000 / whole, rounded half away from zero by comparing twice
+    // the remainder with the whole. 128 bits hold part * 1000 for any 64-bit part.
+    __extension__ typedef unsigned __int128 Wide;
+    const bool negative = part < 0;
+    // The magnitude of the part, also of the most negative one.
+    const Wide magnitude = negative ? Wide{0} - static_cast<Wide>(part) : static_cast<Wide>(part);
+    const auto w = static_cast<Wide>(whole);
+    Wide tenths = magnitude * 1000 / w;
+    if (2 * (magnitude * 1000 % w) >= w) ++tenths;
+    // Digits from the right: the tenth, the point, the whole percent (at least "0").
+    char buf[48];
+    char* p = buf + sizeof buf;
+    *--p = static_cast<char>('0' + static_cast<int>(tenths % 10));
+    *--p = '.';
+    Wide percent = tenths / 10;
+    do {
+        *--p = static_cast<char>('0' + static_cast<int>(percent % 10));
+        percent /= 10;
+    } while (percent != 0);
+    if (negative && tenths != 0) *--p = '-';
+    std::string out(pattern.substr(0, pattern.size() - 5));
+    out.append(p, static_cast<std::size_t>(buf + sizeof buf - p));
+    out.append("%)");
+    return out;
+}
+
 std::string FormatElapsed(double seconds) {
     if (!(seconds > 0)) seconds = 0;
     auto whole = static_cast<std::int64_t>(std::floor(seconds + 0.5));

@@ -19,6 +19,12 @@ namespace polyknit {
 // ("1.7977e+308"). Throws std::invalid_argument for any other pattern.
 std::string FormatValue(double value, std::string_view pattern);
 
+// The share part / whole in the pattern "(0.0%)" or " (0.0%)", rounded half away from zero
+// from the exact ratio of the two counts (123 of 240 is "(51.3%)"), not from a quotient of
+// doubles that may fall just below a half. Throws std::invalid_argument for another pattern
+// or a whole that is not above 0.
+std::string FormatShare(std::int64_t part, std::int64_t whole, std::string_view pattern);
+
 // The elapsed-time pattern "h\h n\m s\s": whole seconds (rounded, never negative) shown as
 // hours, minutes and seconds of the time of day, e.g. 3725 -> "1h 2m 5s".
 std::string FormatElapsed(double seconds);

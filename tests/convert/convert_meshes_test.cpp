@@ -85,6 +85,19 @@ TEST(ConvertMeshes, SharesRepeatedVerticesAndShowsTheStatistics) {
     EXPECT_EQ(f.controls.progress, 0.0f);
 }
 
+// 123 distinct vertices of 240 corners are exactly 51.25%: shown rounded half away from
+// zero, though the quotient of the two as doubles lies just below the half.
+TEST(ConvertMeshes, AShareOnAHalfRoundsUp) {
+    ConvertFixture f;
+    std::vector<Corner> corners = DistinctFaces(41);  // 123 vertices, the first "<0.0, ...>"
+    for (int i = 0; i < 117; ++i) corners.push_back(corners.front());
+    f.AddMesh(corners);
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    EXPECT_NE(f.controls.outputSummary.find("\r# vertices: 123 (51.3%)\r# normals:  1 (0.4%)"),
+              std::string::npos)
+        << f.controls.outputSummary;
+}
+
 TEST(ConvertMeshes, VerticesAndNormalsAreNumberedApart) {
     // The same text as a vertex and as a normal: each list starts at index 0.
     ConvertFixture f;

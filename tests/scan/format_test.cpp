@@ -72,6 +72,37 @@ TEST(FormatValue, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(FormatValue(9.999999995, "0.0#######"), "10.0");
 }
 
+// Shares of two counts are rounded from the exact ratio: 123 of 240 is 51.25%, whose double
+// quotient lies just below the half.
+TEST(FormatShare, RoundsTheExactRatioHalfAwayFromZero) {
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t part, whole;
+        const char* pattern;
+        const char* text;
+    };
+    const Case cases[] = {
+        {123, 240, "(0.0%)", "(51.3%)"},
+        {122, 240, " (0.0%)", " (50.8%)"},
+        {1, 2000, "(0.0%)", "(0.1%)"},
+        {1, 2001, "(0.0%)", "(0.0%)"},
+        {0, 7, "(0.0%)", "(0.0%)"},
+        {7, 9, " (0.0%)", " (77.8%)"},
+        {3, 2, "(0.0%)", "(150.0%)"},
+        {-123, 240, "(0.0%)", "(-51.3%)"},
+        {most, most, "(0.0%)", "(100.0%)"},
+        {most - 1, most, "(0.0%)", "(100.0%)"},
+        {most / 2 + 1, most, "(0.0%)", "(50.0%)"},
+        {most, 1, "(0.0%)", "(922337203685477580700.0%)"},
+        {std::numeric_limits<std::int64_t>::min(), 3, "(0.0%)", "(-307445734561825860266.7%)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatShare(c.part, c.whole, c.pattern), c.text) << c.part << " of " << c.whole;
+    EXPECT_EQ(FormatValue(123.0 / 240.0, "(0.0%)"), "(51.2%)");  // why the doubles will not do
+    EXPECT_THROW(FormatShare(1, 0, "(0.0%)"), std::invalid_argument);
+    EXPECT_THROW(FormatShare(1, 2, "0%"), std::invalid_argument);
+}
+
 TEST(FormatValue, RefusesUnknownPatterns) {
     EXPECT_THROW(FormatValue(1, "0.00"), std::invalid_argument);
 }
