@@ -121,14 +121,10 @@ int RunPhases(const std::string& scene, const std::string& output) {
         polyknit::ResetToStartDefaults(state);
         TimingControls controls;
         const auto scanStart = Clock::now();
-        const auto lines = polyknit::CountLines(scene);
-        if (!lines) return 1;
         state.inFile.path = scene;
-        state.lineCount = *lines;
         if (!polyknit::MeshScan(state, controls)) return 1;
         const auto scanEnd = Clock::now();
 
-        if (!polyknit::CreateEmptyFile(output)) return 1;
         state.outFile.path = output;
         const auto convertStart = Clock::now();
         if (!polyknit::ConvertMeshes(state, controls) || !controls.writeStart) return 1;
@@ -508,7 +504,7 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
     const std::vector<Row> rows = {
         {"input file (MB)", "input_mb", 1, 1, ""},
         {"floor: find the line ends (ms)", "floor", 1e3, 1, ""},
-        {"scan: count lines + MeshScan (ms)", "scan", 1e3, 1, ""},
+        {"scan: MeshScan (ms)", "scan", 1e3, 1, ""},
         {"conversion (ms)", "convert", 1e3, 1, ""},
         {"write (ms)", "write", 1e3, 1, ""},
         {"total: scan + conversion + write (ms)", "total", 1e3, 1, ""},

@@ -281,6 +281,8 @@ int Convert(const Settings& settings, std::ostream& out, std::ostream& err, bool
     controls.EndProgress();
     if (loaded == InputOutcome::Unreadable) return Refuse(out, err, controls.message);
 
+    if (const std::string note = LeftOutNote(state.leftOut); !note.empty())
+        err << kProgram << ":" << note << '\n' << std::flush;
     for (const std::string& entry : controls.meshEntries) out << entry << '\n';
     if (!controls.meshEntries.empty()) out << '\n';
     PrintLabel(out, controls.inputSummary);

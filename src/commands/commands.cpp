@@ -64,23 +64,26 @@ std::optional<std::string> WriteProblem(const std::string& path) {
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
     if (exists && ::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
-    // Devices and pipes are written where they are; only a regular file is replaced.
+    // Devices and pipes are written where they are; only a regular file is replaced, in the
+    // folder of the file a link leads to.
     if (exists && !S_ISREG(st.st_mode)) return std::nullopt;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    if (ec) resolved = path;
+    const std::filesystem::path parent = resolved.parent_path();
     const std::string folder = parent.empty() ? std::string(".") : parent.string();
     if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
     return std::nullopt;
 }
 
-// " 2 triangles left out: ..." after the load message, when the scan left any out.
+}  // namespace
+
 std::string LeftOutNote(const LeftOutTriangles& leftOut) {
     if (leftOut.count == 0) return {};
     return " " + PlainNumber(leftOut.count) + (leftOut.count == 1 ? " triangle" : " triangles") +
            " left out (not six literal vectors inside its braces), the first on line " +
            PlainNumber(leftOut.firstLine) + ".";
 }
-
-}  // namespace
 
 bool IsValidName(const std::string& name) {
     if (name.empty()) return false;
@@ -100,14 +103,14 @@ InputOutcome InputCommand(AppState& state, Controls& controls, const std::string
     // Whether the file can be read is known before anything of the loaded file is forgotten.
     std::string error;
     const auto size = FileSize(path, &error);
-    const auto lines = size ? CountLines(path, &error) : std::nullopt;
-    if (!size || !lines) {
+    TextReader trial;
+    if (!size || !trial.Open(path, &error)) {
         controls.SetMessage("Could not open " + name + ": " + error + ".");
         return InputOutcome::Unreadable;
     }
+    trial.Close();
 
     state.inFile.path = path;
-    state.lineCount = *lines;
     ForgetLoadedFile(state, controls);
 
     if (*size <= 1) {

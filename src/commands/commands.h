@@ -19,6 +19,10 @@ enum class InputOutcome {
 // The Input command for the chosen file `path` (never empty: a cancelled dialog never calls).
 InputOutcome InputCommand(AppState& state, Controls& controls, const std::string& path);
 
+// " 2 triangles left out (...), the first on line 12." (with a blank ahead), the note the load
+// message ends with when the scan left triangles out; empty when it left none.
+std::string LeftOutNote(const LeftOutTriangles& leftOut);
+
 // True when `path` names the loaded input file, by whatever path (a link, another folder).
 bool IsInputFile(const AppState& state, const std::string& path);
 

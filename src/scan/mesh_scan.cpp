@@ -1,5 +1,6 @@
 #include "scan/mesh_scan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -230,8 +231,6 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
     state.usedCornerCount = 0;
 
     const std::string name = state.inFile.Name();
-    const std::int64_t lineCount = state.lineCount > 0 ? state.lineCount : 1;
-    const std::int64_t every = lineCount / 100 + 1;
 
     TextReader stream;
     std::string openError;
@@ -241,14 +240,28 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
         return false;
     }
 
-    const auto progress = [&] {
-        const std::int64_t n = stream.Line();
-        if (n % every != 0) return;
-        const double fraction = static_cast<double>(n) / static_cast<double>(lineCount);
-        controls.SetProgress(static_cast<float>(fraction * 100));
-        controls.SetMessage("Scanning " + name + " for meshes. (" + FormatValue(fraction, "0%") +
-                            ")");
+    // Progress follows the bytes read: about a hundred steps, one per whole percent, at the
+    // scanner's own checkpoints and at every block the reader takes from the file.
+    struct Progress {
+        const TextReader& stream;
+        Controls& controls;
+        const std::string& name;
+        double size;
+        long long shownPercent = 0;
+        void Show() {
+            const double fraction = static_cast<double>(stream.BytesRead()) / size;
+            const long long percent = std::llround(fraction * 100);
+            if (percent <= shownPercent) return;
+            shownPercent = percent;
+            controls.SetProgress(static_cast<float>(fraction * 100));
+            controls.SetMessage("Scanning " + name + " for meshes. (" +
+                                FormatValue(fraction, "0%") + ")");
+        }
     };
+    Progress shown{stream, controls, name,
+                   static_cast<double>(std::max<std::int64_t>(1, FileSize(state.inFile.path).value_or(1)))};
+    stream.SetBlockHook([](void* p) { static_cast<Progress*>(p)->Show(); }, &shown);
+    const auto progress = [&] { shown.Show(); };
 
     LineCursor cursor{stream, stream.ReadLine()};
     bool initialise = true;

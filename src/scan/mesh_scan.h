@@ -8,7 +8,7 @@
 
 namespace polyknit {
 
-// Scans state.inFile (lineCount set by the caller) for meshes of smooth triangles: fills
+// Scans state.inFile for meshes of smooth triangles: fills
 // meshes, corners, the pool, the bounds and derived values, adds one checked entry per mesh to
 // the mesh list, writes the input summary and shows progress. False, with `error` holding the
 // system's reason, when the file could not be opened or read; the tables are then those of a

@@ -11,9 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace polyknit {
 
@@ -98,21 +95,6 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool CreateEmptyFile(const std::string& path, std::string* error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        SetError(error, EISDIR);
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        SetError(error, errno);
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
-
 // ---- TextReader ---------------------------------------------------------------------------
 
 TextReader::~TextReader() { Close(); }
@@ -146,6 +128,7 @@ void TextReader::Close() {
 
 bool TextReader::Fill() {
     // Only ReadLine fills, after the previous line is given up, so the data can move.
+    if (hook_) hook_(hookContext_);
     cr_ = lf_ = kUnknown;
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
@@ -223,76 +206,6 @@ std::string_view TextReader::ReadLine() {
             return line;
         }
     }
-}
-
-namespace {
-
-// Line ends in `p[0, n)`: LF, CR LF and a lone CR each count once. `crBefore` tells whether
-// the byte before p[0] was a CR (so that a LF at p[0] completes its pair), and is left telling
-// the same of the byte after p[n - 1].
-std::int64_t CountLineEnds(const char* p, std::size_t n, bool& crBefore) {
-    std::int64_t ends = 0;
-    std::size_t i = 0;
-    if (n > 0 && crBefore && p[0] == '\n') i = 1;  // the CR before it was counted already
-    crBefore = false;
-#ifdef __SSE2__
-    // 16 bytes at a time: a byte ends a line when it is a LF, or a CR not followed by a LF.
-    // Each step adds 1 per line end to the byte lanes of `lanes`, summed before they overflow.
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    while (i + 17 <= n) {
-        __m128i lanes = _mm_setzero_si128();
-        for (int step = 0; step < 255 && i + 17 <= n; ++step, i += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-            const __m128i isEnd =
-                _mm_or_si128(_mm_cmpeq_epi8(block, lf),
-                             _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(block, cr)));
-            lanes = _mm_sub_epi8(lanes, isEnd);
-        }
-        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-        ends += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-    }
-#endif
-    for (; i < n; ++i) {
-        if (p[i] == '\n') {
-            if (!crBefore) ++ends;
-            crBefore = false;
-        } else {
-            crBefore = p[i] == '\r';
-            if (crBefore) ++ends;
-        }
-    }
-    return ends;
-}
-
-}  // namespace
-
-std::optional<std::int64_t> CountLines(const std::string& path, std::string* error) {
-    const int fd = OpenRegular(path, error);
-    if (fd < 0) return std::nullopt;
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-    std::vector<char> block(kReadBlock);
-    std::int64_t ends = 0;
-    bool crBefore = false;
-    for (;;) {
-        const ssize_t got = ::read(fd, block.data(), block.size());
-        if (got > 0) {
-            ends += CountLineEnds(block.data(), static_cast<std::size_t>(got), crBefore);
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            SetError(error, errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        break;
-    }
-    ::close(fd);
-    return ends + 1;
 }
 
 // ---- TextWriter ---------------------------------------------------------------------------

@@ -20,9 +20,6 @@ std::optional<std::int64_t> FileSize(const std::string& path, std::string* error
 
 bool FileExists(const std::string& path);
 
-// Creates `path` empty, replacing an existing file. False with `error` set on failure.
-bool CreateEmptyFile(const std::string& path, std::string* error = nullptr);
-
 // Reads a file line by line. LF, CR LF and a lone CR each end one line. Lines are views into
 // the reader's buffer, valid until the next ReadLine or SkipLine; no allocation per line.
 class TextReader {
@@ -51,6 +48,15 @@ class TextReader {
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
 
+    // Called with `context` each time a block is taken from the file, however few lines the
+    // reader's user asks for meanwhile: a long stretch without lines of interest still
+    // reports its progress.
+    using BlockHook = void (*)(void* context);
+    void SetBlockHook(BlockHook hook, void* context) {
+        hook_ = hook;
+        hookContext_ = context;
+    }
+
     void Close();
 
   private:
@@ -63,6 +69,8 @@ class TextReader {
     std::size_t begin_ = 0;      // first unread byte
     std::size_t end_ = 0;        // one past the last byte read
     std::int64_t dropped_ = 0;   // bytes of the file moved out ahead of buffer_[0]
+    BlockHook hook_ = nullptr;
+    void* hookContext_ = nullptr;
     // The first CR and the first LF at or after the place of the last search for each (end_
     // when there is none before end_), or kUnknown: every byte of a block is searched once
     // for each, whichever line ends the file uses.
@@ -74,10 +82,6 @@ class TextReader {
     std::string error_;
 };
 
-// Counts the lines of a file as TextReader would number them: the line number after its last
-// line (one more than the number of line ends). nullopt with `error` set on failure; only a
-// regular file is taken, as by TextReader::Open.
-std::optional<std::int64_t> CountLines(const std::string& path, std::string* error = nullptr);
 
 // Writes a text file through a large buffer.
 //

@@ -58,7 +58,6 @@ struct AppState {
 
     // Counts
     std::int64_t meshCount = 0;
-    std::int64_t lineCount = 0;
     std::int64_t cornerCount = 0;
     std::int64_t usedCornerCount = 0;
     std::int64_t selCount = 0;

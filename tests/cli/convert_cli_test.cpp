@@ -107,6 +107,20 @@ TEST(ConvertCli, ListTakesFileNamesThatAreNotUtf8) {
     EXPECT_EQ(r.out, ListOutput("sc\xe9ne.inc", kScene));
 }
 
+// Triangles whose vectors are not literal are left out, and the converter says so.
+TEST(ConvertCli, NamesTheTrianglesLeftOut) {
+    TempDir dir;
+    const std::string input = dir.Write(
+        "odd.inc", "mesh {\n smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+                   " smooth_triangle { A, <0,0,1>, B, <0,0,1>, C, <0,0,1> }\n}\n");
+    const Result r = RunCli({"-l", input});
+    EXPECT_EQ(r.code, kExitDone);
+    EXPECT_EQ(r.err,
+              "polyknit-convert: 1 triangle left out (not six literal vectors inside its braces), "
+              "the first on line 3.\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Mesh000 (1 faces)");
+}
+
 TEST(ConvertCli, ListOfAFileWithoutMeshesPrintsItsSummaryAndRefuses) {
     TempDir dir;
     const std::string text = "#declare Ball = sphere { <0,0,0>, 1 }\nobject { Ball }\n";

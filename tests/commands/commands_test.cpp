@@ -173,6 +173,18 @@ TEST(OutputCommand, AFileThatCannotBeCreatedChangesNothing) {
     EXPECT_FALSE(s.state.outFile.IsSet());
 }
 
+TEST(InputCommand, TheLoadMessageCountsTrianglesLeftOut) {
+    Session s;
+    ASSERT_EQ(s.Load("scene.inc", "mesh {\n smooth_triangle { V, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, "
+                                  "<0,0,1> }\n" + kTri + "\n smooth_triangle { y }\n}\n"),
+              InputOutcome::Loaded);
+    EXPECT_TRUE(std::regex_match(
+        s.controls.message,
+        std::regex(R"(scene\.inc loaded, 1 meshes found\. Time to load: 0h 0m [01]s\. 2 triangles )"
+                   R"(left out \(not six literal vectors inside its braces\), the first on line 2\.)")))
+        << s.controls.message;
+}
+
 struct ProcessCase {
     const char* name;
     std::string objectName;

@@ -94,7 +94,6 @@ TEST(Mesh2Writer, WritesTheFlatExampleFromAScannedFile) {
                     "  smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
                     "  smooth_triangle { <1,0,0>, <0,0,1>, <1,1,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
                     "}\n");
-    f.state.lineCount = CountLines(f.state.inFile.path).value_or(1);
     ASSERT_TRUE(MeshScan(f.state, f.controls));
     ASSERT_EQ(f.state.meshCount, 1);
     f.SetTextures({"Gold"});

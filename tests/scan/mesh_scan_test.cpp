@@ -29,7 +29,6 @@ struct Scanned {
 
 void Scan(Scanned& s, const std::string& path) {
     s.state.inFile.path = path;
-    s.state.lineCount = CountLines(path).value_or(1);
     s.ok = MeshScan(s.state, s.controls);
 }
 
@@ -319,11 +318,10 @@ TEST(MeshScan, NamesMeshesWithAtLeastThreeDigits) {
 TEST(MeshScan, ShowsProgressAboutOneHundredTimes) {
     std::string content = "mesh {\n";
     for (int i = 0; i < 998; ++i) content += kTri + "\n";
-    content += "}\n";  // 1000 lines + the empty remainder: lineCount 1001, every 11 lines
+    content += "}\n";
     TempDir dir;
     Scanned s;
     Scan(s, dir.Write("big.inc", content));
-    ASSERT_EQ(s.state.lineCount, 1001);
     ASSERT_FALSE(s.controls.messages.empty());
     std::regex shape(R"(Scanning big\.inc for meshes\. \((\d+)%\))");
     for (const auto& m : s.controls.messages) EXPECT_TRUE(std::regex_match(m, shape)) << m;
@@ -331,6 +329,21 @@ TEST(MeshScan, ShowsProgressAboutOneHundredTimes) {
     EXPECT_GE(s.controls.messages.size(), 90u);
     EXPECT_LE(s.controls.messages.size(), 100u);
     EXPECT_EQ(s.controls.progressValues.back(), 0.0f);
+}
+
+// A long stretch without meshes still shows its progress: it follows the bytes read.
+TEST(MeshScan, ShowsProgressThroughAStretchWithoutMeshes) {
+    std::string content(3 << 20, '\n');
+    content += "mesh {\n" + kTri + "\n}\n";
+    TempDir dir;
+    Scanned s;
+    Scan(s, dir.Write("blank.inc", content));
+    ASSERT_EQ(s.state.meshCount, 1);
+    // A step at every block taken from the file (1 MiB): a third, two thirds, the end.
+    EXPECT_EQ(s.controls.messages,
+              (std::vector<std::string>{"Scanning blank.inc for meshes. (33%)",
+                                        "Scanning blank.inc for meshes. (67%)",
+                                        "Scanning blank.inc for meshes. (100%)"}));
 }
 
 TEST(MeshScan, ReportsAFileThatCannotBeOpened) {

@@ -331,7 +331,6 @@ TEST(QuickVectorReader, EveryLayoutGivesTheSameScan) {
         AppState& state = states[f];
         test::RecordingControls controls;
         state.inFile.path = dir.Write("layout" + std::to_string(f) + ".inc", files[f]);
-        state.lineCount = CountLines(state.inFile.path).value_or(1);
         ASSERT_TRUE(MeshScan(state, controls));
         ASSERT_EQ(state.cornerCount, 1500) << f;
         std::vector<std::string> texts;

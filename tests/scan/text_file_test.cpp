@@ -78,7 +78,6 @@ TEST_P(TextReaderLines, SplitsAndNumbersLines) {
     std::int64_t last = 0;
     EXPECT_EQ(AllLines(path, &last), GetParam().lines);
     EXPECT_EQ(last, GetParam().lineCount);
-    EXPECT_EQ(CountLines(path), GetParam().lineCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,13 +150,12 @@ TEST(TextReader, EveryKindOfLineEndGivesTheSameLines) {
         }
         EXPECT_TRUE(reader.AtEndOfStream());
         EXPECT_FALSE(reader.Failed());
-        EXPECT_EQ(CountLines(path), static_cast<std::int64_t>(lines.size()) + 1);
     }
 }
 
-// The line counter's block-wise count agrees with the reader on every mix of line ends,
-// including CR LF pairs split by the 1 MiB read blocks and by its 16-byte steps.
-TEST(CountLines, AgreesWithTheReaderOnMixedLineEnds) {
+// The reader numbers its lines right on every mix of line ends, including CR LF pairs split
+// by the 1 MiB read blocks.
+TEST(TextReader, NumbersLinesOnMixedLineEndsAcrossBlocks) {
     std::mt19937 random(5);
     const char pieces[] = {'x', 'x', 'x', '\n', '\r'};
     TempDir dir;
@@ -173,9 +171,15 @@ TEST(CountLines, AgreesWithTheReaderOnMixedLineEnds) {
             content[48] = '\n';
         }
         const std::string path = dir.Write("mixed.inc", content);
+        std::int64_t ends = 0;
+        for (std::size_t i = 0; i < content.size(); ++i) {
+            if (content[i] == '\n' || (content[i] == '\r' && (i + 1 == content.size() ||
+                                                               content[i + 1] != '\n')))
+                ++ends;
+        }
         std::int64_t last = 0;
         AllLines(path, &last);
-        EXPECT_EQ(CountLines(path), last) << size;
+        EXPECT_EQ(last, ends + 1) << size;
     }
 }
 
@@ -190,7 +194,7 @@ TEST(TextReader, ReportsAMissingFile) {
 }
 
 // A device that never ends, a FIFO without a writer (which would block an open) and a socket
-// are refused by all three ways in, with the same reason and without blocking.
+// are refused by both ways in, with the same reason and without blocking.
 TEST(TextReader, RefusesWhatIsNotARegularFile) {
     TempDir dir;
     const std::string fifo = dir.File("pipe.inc");
@@ -204,9 +208,7 @@ TEST(TextReader, RefusesWhatIsNotARegularFile) {
         std::string error;
         EXPECT_FALSE(FileSize(path, &error).has_value()) << path;
         EXPECT_EQ(error, reason) << path;
-        error.clear();
-        EXPECT_FALSE(CountLines(path, &error).has_value()) << path;
-        EXPECT_EQ(error, reason) << path;
+
         error.clear();
         TextReader reader;
         EXPECT_FALSE(reader.Open(path, &error)) << path;
@@ -430,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TextWriterSignal, testing::Values(SIGINT, SIGT
                              return std::string(sigabbrev_np(p.param));
                          });
 
-TEST(FileAccess, NamesSizesAndCreates) {
+TEST(FileAccess, NamesAndSizes) {
     TempDir dir;
     const std::string path = dir.Write("scene.inc", "12345");
     EXPECT_EQ(FileName(path), "scene.inc");
@@ -443,8 +445,6 @@ TEST(FileAccess, NamesSizesAndCreates) {
     EXPECT_EQ(FileSize(path), 5);
     EXPECT_FALSE(FileSize(dir.File("nope")).has_value());
     EXPECT_TRUE(FileExists(path));
-    EXPECT_TRUE(CreateEmptyFile(path));
-    EXPECT_EQ(FileSize(path), 0);
 }
 
 }  // namespace
