@@ -53,7 +53,7 @@
 #include "convert/convert_meshes.h"
 #include "preview/draw_preview.h"
 #include "scan/mesh_scan.h"
-#include "scan/text_file.h"
+#include "text/text_file.h"
 #include "state/app_state.h"
 #include "state/controls.h"
 #include "ui/dialogs.h"

@@ -15,8 +15,8 @@
 
 #include "commands/commands.h"
 #include "preview/mesh_list.h"
-#include "scan/format.h"
-#include "scan/text_file.h"
+#include "text/format.h"
+#include "text/text_file.h"
 #include "state/app_state.h"
 #include "state/controls.h"
 

@@ -13,9 +13,10 @@
 #include "convert/convert_meshes.h"
 #include "preview/draw_preview.h"
 #include "preview/mesh_list.h"
-#include "scan/format.h"
+#include "text/format.h"
 #include "scan/mesh_scan.h"
-#include "scan/text_file.h"
+#include "text/names.h"
+#include "text/text_file.h"
 
 namespace polyknit {
 
@@ -83,18 +84,6 @@ std::string LeftOutNote(const LeftOutTriangles& leftOut) {
     return " " + PlainNumber(leftOut.count) + (leftOut.count == 1 ? " triangle" : " triangles") +
            " left out (not six literal vectors inside its braces), the first on line " +
            PlainNumber(leftOut.firstLine) + ".";
-}
-
-bool IsValidName(const std::string& name) {
-    if (name.empty()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto a = static_cast<unsigned char>(name[i]);
-        const bool digit = a >= '0' && a <= '9';
-        const bool letter = (a >= 'A' && a <= 'Z') || (a >= 'a' && a <= 'z');
-        if (!(digit || letter || a == '_')) return false;
-        if (i == 0 && digit) return false;
-    }
-    return true;
 }
 
 InputOutcome InputCommand(AppState& state, Controls& controls, const std::string& path) {

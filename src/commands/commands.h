@@ -6,6 +6,7 @@
 
 #include "state/app_state.h"
 #include "state/controls.h"
+#include "text/names.h"
 
 namespace polyknit {
 
@@ -35,9 +36,5 @@ bool OutputCommand(AppState& state, Controls& controls, const std::string& path)
 
 // The Process command with the text of the object-name box. True when the file was written.
 bool ProcessCommand(AppState& state, Controls& controls, const std::string& objectName);
-
-// The object-name rule (also the texture-name rule): only 0-9, A-Z, a-z and "_", no digit
-// first, not empty.
-bool IsValidName(const std::string& name);
 
 }  // namespace polyknit

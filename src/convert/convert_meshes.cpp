@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "convert/mesh2_writer.h"
-#include "scan/format.h"
-#include "scan/text_file.h"
+#include "text/format.h"
+#include "text/text_file.h"
 
 namespace polyknit {
 

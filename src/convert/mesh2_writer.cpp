@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "convert/scene_parts.h"
-#include "scan/format.h"
-#include "scan/text_file.h"
+#include "text/format.h"
+#include "text/text_file.h"
 
 namespace polyknit {
 

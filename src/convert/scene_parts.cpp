@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "scan/format.h"
+#include "text/format.h"
 
 namespace polyknit {
 

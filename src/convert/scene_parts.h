@@ -1,7 +1,7 @@
 // The texture declarations and the default scene written ahead of the mesh2 object.
 #pragma once
 
-#include "scan/text_file.h"
+#include "text/text_file.h"
 #include "state/app_state.h"
 
 namespace polyknit {

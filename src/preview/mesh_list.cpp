@@ -1,8 +1,8 @@
 #include "preview/mesh_list.h"
 
-#include "commands/commands.h"
 #include "preview/draw_preview.h"
-#include "scan/format.h"
+#include "text/names.h"
+#include "text/format.h"
 
 namespace polyknit {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "preview/draw_preview.h"
-#include "scan/format.h"
+#include "text/format.h"
 
 namespace polyknit {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "scan/format.h"
+#include "text/format.h"
 #include "scan/quick_vector.h"
 #include "scan/readers.h"
 

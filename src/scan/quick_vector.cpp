@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "scan/format.h"
+#include "text/format.h"
 
 namespace polyknit {
 

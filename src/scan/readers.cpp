@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "scan/format.h"
+#include "text/format.h"
 
 namespace polyknit {
 
@@ -257,25 +257,5 @@ bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKi
     return ReadVector(cursor, pos, end, kind, initialise, state, text, watch);
 }
 
-Vec3 SplitVector(std::string_view text) {
-    Vec3 v;
-    std::size_t a = text.find('<');
-    a = a == std::string_view::npos ? 0 : a + 1;
-    std::size_t b = text.find(',', a);
-    v.x = LeadingNumber(text.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
-    if (b == std::string_view::npos) return v;
-    a = text.find(' ', b);
-    if (a == std::string_view::npos) return v;
-    ++a;
-    b = text.find(',', a);
-    v.y = LeadingNumber(text.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
-    if (b == std::string_view::npos) return v;
-    a = text.find(' ', b);
-    if (a == std::string_view::npos) return v;
-    ++a;
-    b = text.find('>', a);
-    v.z = LeadingNumber(text.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
-    return v;
-}
 
 }  // namespace polyknit

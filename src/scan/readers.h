@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "scan/text_file.h"
+#include "text/text_file.h"
 #include "state/app_state.h"
 
 namespace polyknit {
@@ -80,8 +80,5 @@ bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKi
 // The same, in a stretch of its own (one block open).
 bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKind kind,
                 bool initialise, AppState& state, std::string& text);
-
-// The three numbers of a canonical vector text.
-Vec3 SplitVector(std::string_view text);
 
 }  // namespace polyknit

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scan/text_file.h"
+#include "text/text_file.h"
 
 namespace polyknit {
 

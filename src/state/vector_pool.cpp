@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "scan/readers.h"
+#include "text/format.h"
 
 namespace polyknit {
 

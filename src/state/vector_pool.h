@@ -17,16 +17,11 @@
 #include <string>
 #include <string_view>
 
-#include "scan/format.h"
 #include "state/pod_vector.h"
+#include "text/format.h"
+#include "text/vec3.h"
 
 namespace polyknit {
-
-struct Vec3 {
-    double x = 0;
-    double y = 0;
-    double z = 0;
-};
 
 // The digits of a decimal text's components: |component| = digits / 10^decimals, the digits
 // without sign (0 for zero); bit c of `negative` tells that component c is below zero.

@@ -31,7 +31,7 @@
 #include "commands/commands.h"
 #include "preview/mesh_list.h"
 #include "preview/view_controls.h"
-#include "scan/text_file.h"
+#include "text/text_file.h"
 #include "ui/dialogs.h"
 #include "ui/entry_list.h"
 #include "ui/geometry_store.h"

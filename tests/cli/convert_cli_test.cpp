@@ -13,7 +13,7 @@
 
 #include "commands/commands.h"
 #include "preview/mesh_list.h"
-#include "scan/format.h"
+#include "text/format.h"
 #include "state/app_state.h"
 #include "support/recording_controls.h"
 

@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "preview/mesh_list.h"
-#include "scan/text_file.h"
+#include "text/text_file.h"
 #include "support/recording_controls.h"
 
 namespace polyknit {

@@ -7,7 +7,7 @@
 #include "convert/convert_meshes.h"
 #include "convert_fixture.h"
 #include "scan/mesh_scan.h"
-#include "scan/text_file.h"
+#include "text/text_file.h"
 
 namespace polyknit {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "convert_fixture.h"
-#include "scan/text_file.h"
+#include "text/text_file.h"
 
 namespace polyknit {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "commands/commands.h"
-#include "scan/format.h"
-#include "scan/text_file.h"
+#include "text/format.h"
+#include "text/text_file.h"
 #include "state/controls.h"
 
 namespace {

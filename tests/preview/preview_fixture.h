@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "scan/format.h"
+#include "text/format.h"
 #include "state/app_state.h"
 #include "support/recording_controls.h"
 

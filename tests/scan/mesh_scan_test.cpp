@@ -7,7 +7,7 @@
 #include <fstream>
 #include <regex>
 
-#include "scan/text_file.h"
+#include "text/text_file.h"
 #include "support/recording_controls.h"
 
 namespace polyknit {

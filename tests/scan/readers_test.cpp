@@ -119,16 +119,5 @@ TEST(ReadVector, ReportsAVectorCutOffByTheEndOfTheFile) {
     }
 }
 
-TEST(SplitVector, ReadsTheCanonicalNumbersBack) {
-    const Vec3 v = SplitVector("<5.0e-01, 12.0, 1.0e-05>");
-    EXPECT_EQ(v.x, 0.5);
-    EXPECT_EQ(v.y, 12);
-    EXPECT_EQ(v.z, 0.00001);
-    const Vec3 w = SplitVector("<-1.25e-01, 0.0, -3.25>");
-    EXPECT_EQ(w.x, -0.125);
-    EXPECT_EQ(w.y, 0);
-    EXPECT_EQ(w.z, -3.25);
-}
-
 }  // namespace
 }  // namespace polyknit

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "scan/format.h"
+#include "text/format.h"
 #include "scan/readers.h"
 
 namespace polyknit {

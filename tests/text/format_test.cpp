@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "scan/format.h"
+#include "text/format.h"
 
 #include <cstring>
 #include <limits>
@@ -200,6 +200,17 @@ TEST(UpperCase, ChangesOnlyAsciiLetters) {
     EXPECT_EQ(UpperCase("chrome_2 é"), "CHROME_2 é");
     EXPECT_EQ(PlainNumber(-1), "-1");
     EXPECT_EQ(PlainNumber(123 / 3), "41");
+}
+
+TEST(SplitVector, ReadsTheCanonicalNumbersBack) {
+    const Vec3 v = SplitVector("<5.0e-01, 12.0, 1.0e-05>");
+    EXPECT_EQ(v.x, 0.5);
+    EXPECT_EQ(v.y, 12);
+    EXPECT_EQ(v.z, 0.00001);
+    const Vec3 w = SplitVector("<-1.25e-01, 0.0, -3.25>");
+    EXPECT_EQ(w.x, -0.125);
+    EXPECT_EQ(w.y, 0);
+    EXPECT_EQ(w.z, -3.25);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/vec3.h"
+
 namespace polyknit {
 
 // Renders `value` by one of the program's number patterns:
@@ -55,5 +57,8 @@ std::string CanonicalNumber(double value);
 
 // "<x, y, z>" with each component's canonical number text.
 std::string CanonicalVector(double x, double y, double z);
+
+// The three numbers of a canonical vector text ("<x, y, z>"), each by LeadingNumber.
+Vec3 SplitVector(std::string_view text);
 
 }  // namespace polyknit

@@ -1,4 +1,4 @@
-#include "scan/format.h"
+#include "text/format.h"
 
 #include <charconv>
 #include <cmath>
@@ -393,6 +393,27 @@ double LeadingNumber(std::string_view text) {
         value = 0;
     }
     return negative ? -value : value;
+}
+
+Vec3 SplitVector(std::string_view text) {
+    Vec3 v;
+    std::size_t a = text.find('<');
+    a = a == std::string_view::npos ? 0 : a + 1;
+    std::size_t b = text.find(',', a);
+    v.x = LeadingNumber(text.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
+    if (b == std::string_view::npos) return v;
+    a = text.find(' ', b);
+    if (a == std::string_view::npos) return v;
+    ++a;
+    b = text.find(',', a);
+    v.y = LeadingNumber(text.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
+    if (b == std::string_view::npos) return v;
+    a = text.find(' ', b);
+    if (a == std::string_view::npos) return v;
+    ++a;
+    b = text.find('>', a);
+    v.z = LeadingNumber(text.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
+    return v;
 }
 
 }  // namespace polyknit

@@ -1,0 +1,12 @@
+// The name rule of the program's identifiers: object names and texture names go into the
+// output after "#declare " and inside "texture{...}", so they must be names POV-Ray declares.
+#pragma once
+
+#include <string>
+
+namespace polyknit {
+
+// Only 0-9, A-Z, a-z and "_", no digit first, not empty.
+bool IsValidName(const std::string& name);
+
+}  // namespace polyknit
