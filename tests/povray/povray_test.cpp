@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/reserved_words.h"
 #include "support/recording_controls.h"
 
 namespace polyknit::povray {
@@ -74,12 +75,11 @@ bool UnderCi() {
 
 // ---- running programs ------------------------------------------------------------------------
 
-// Runs `argv` in `folder` with HOME set to that folder, its stdout and stderr going to
-// `logPath`. Gives the exit status, or -1 when it did not exit normally.
-int RunProgram(const std::vector<std::string>& argv, const std::string& folder,
-               const std::string& logPath) {
+// Starts `argv` in `folder` with HOME set to that folder, its stdout and stderr going to
+// `logPath`. Gives its process id, or -1 when it could not be started.
+pid_t StartProgram(const std::vector<std::string>& argv, const std::string& folder,
+                   const std::string& logPath) {
     const pid_t pid = fork();
-    if (pid < 0) return -1;
     if (pid == 0) {
         const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (log < 0 || chdir(folder.c_str()) != 0) _exit(126);
@@ -92,9 +92,21 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& folder,
         execv(args[0], args.data());
         _exit(127);
     }
+    return pid;
+}
+
+// The exit status of the started program `pid`, or -1 when it did not exit normally.
+int WaitForProgram(pid_t pid) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs `argv` as StartProgram starts it and gives its exit status, or -1 when it did not exit
+// normally.
+int RunProgram(const std::vector<std::string>& argv, const std::string& folder,
+               const std::string& logPath) {
+    return WaitForProgram(StartProgram(argv, folder, logPath));
 }
 
 std::string FindOnPath(const std::string& name) {
@@ -553,6 +565,80 @@ TEST_F(RenderTest, SampleSceneRendersOnItsOwn) {
     ASSERT_TRUE(full && empty);
     EXPECT_GE(Compare(*empty, *full).differing, 0.1 * kWidth * kHeight);
     EXPECT_TRUE(Warnings(logs_["sample"]).empty()) << logs_["sample"];
+}
+
+// A mesh whose numbers lie beyond the range of a double, near the largest one and from 1e21
+// on: the --scene output, with those numbers and the camera saturated, parses and renders (no
+// token longer than POV-Ray reads, no "0." for an overflowed camera coordinate).
+TEST_F(RenderTest, HugeNumbersGiveAFileThatRenders) {
+    const std::string input = work_.Write(
+        "huge.inc",
+        "#declare Huge = mesh {\n"
+        "  smooth_triangle { <1e400, -1e400, 1e21>, <0, 0, 1>, <1.5e300, 2, 3>, <0, 1e25, 1>,\n"
+        "                    <-1.7976931348623157e308, 1, 1e-400>, <0, 0, -1e30> }\n"
+        "}\n");
+    ASSERT_TRUE(Convert({"--scene"}, input, "huge_mesh2.inc"));
+    const std::string output = ReadWholeFile(work_.File("huge_mesh2.inc"));
+    EXPECT_NE(output.find("<1.79769313e+308, -1.79769313e+308, 1.0e+21>"), std::string::npos)
+        << output;
+    for (const auto& line : Lines(output)) EXPECT_LT(line.size(), 256u) << line.substr(0, 80);
+    const std::string log = work_.File("huge.log");
+    EXPECT_EQ(RunProgram({g_povray, "-D", "-F", "-A", "+W8", "+H8", "+Ihuge_mesh2.inc"},
+                         work_.path(), log),
+              0)
+        << ReadWholeFile(log);
+}
+
+// Every reserved word of the list the names are checked against fails to parse in POV-Ray
+// itself as a declared name, and an ordinary name parses. One POV-Ray run per word, many at a
+// time.
+TEST(ReservedWordTest, PovrayRefusesToDeclareEveryReservedWord) {
+    constexpr std::size_t kAtOnce = 32;
+    TempDir work;
+    struct Run {
+        std::string word;
+        std::string folder;  // of its own: POV-Ray keeps its settings in HOME
+        pid_t pid = -1;
+        int status = -1;
+    };
+    std::vector<Run> runs;
+    runs.push_back({"NotAReservedWord_1", ""});  // the control
+    for (const std::string_view word : ReservedWords()) runs.push_back({std::string(word), ""});
+    const auto start = [&](const Run& r) {
+        return StartProgram({g_povray, "-D", "-F", "+W1", "+H1", "+Iscene.pov"}, r.folder,
+                            r.folder + "/scene.log");
+    };
+    for (std::size_t first = 0; first < runs.size(); first += kAtOnce) {
+        const std::size_t last = std::min(runs.size(), first + kAtOnce);
+        for (std::size_t k = first; k < last; ++k) {
+            Run& r = runs[k];
+            r.folder = work.File(r.word);
+            fs::create_directory(r.folder);
+            std::ofstream(r.folder + "/scene.pov") << "#declare " << r.word << " = 1;\n";
+            r.pid = start(r);
+        }
+        for (std::size_t k = first; k < last; ++k) runs[k].status = WaitForProgram(runs[k].pid);
+    }
+    const auto log = [](const Run& r) { return ReadWholeFile(r.folder + "/scene.log"); };
+    const auto refused = [&](const Run& r) {
+        return r.status > 0 && log(r).find("Parse Error") != std::string::npos;
+    };
+    // A run that failed without a parse error (POV-Ray stopped otherwise) is run again alone.
+    for (Run& r : runs) {
+        if (r.status != 0 && !refused(r)) r.status = WaitForProgram(start(r));
+    }
+    ASSERT_EQ(runs[0].status, 0) << "POV-Ray does not parse a plain declaration:\n" << log(runs[0]);
+    std::string declared;
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+        if (runs[k].status == 0) {
+            declared += " " + runs[k].word;
+        } else if (!refused(runs[k])) {
+            ADD_FAILURE() << "POV-Ray failed on " << runs[k].word << " without a parse error (status "
+                          << runs[k].status << "):\n"
+                          << log(runs[k]);
+        }
+    }
+    EXPECT_EQ(declared, "") << "POV-Ray declares these listed words without a parse error";
 }
 
 }  // namespace
