@@ -122,7 +122,8 @@ int RunPhases(const std::string& scene, const std::string& output) {
         TimingControls controls;
         const auto scanStart = Clock::now();
         state.inFile.path = scene;
-        if (!polyknit::MeshScan(state, controls)) return 1;
+        if (!polyknit::ScanMeshes(scene, state.scan, controls)) return 1;
+        state.view.includedCount = state.scan.MeshCount();
         const auto scanEnd = Clock::now();
 
         state.outFile.path = output;
@@ -137,16 +138,16 @@ int RunPhases(const std::string& scene, const std::string& output) {
         convertBest = std::min(convertBest, convert);
         writeBest = std::min(writeBest, write);
         totalBest = std::min(totalBest, scan + convert + write);
-        faces = state.cornerCount / 3;
-        poolMb = static_cast<double>(state.pool.MemoryBytes()) / 1e6;
+        faces = state.scan.CornerCount() / 3;
+        poolMb = static_cast<double>(state.scan.pool.MemoryBytes()) / 1e6;
         cornersMb =
-            static_cast<double>(state.corners.capacity() * sizeof(polyknit::CornerRow)) / 1e6;
-        indexMb = static_cast<double>((state.vertRemap.capacity() + state.normRemap.capacity() +
-                                       state.vertList.capacity() + state.normList.capacity()) *
+            static_cast<double>(state.scan.corners.capacity() * sizeof(polyknit::CornerRow)) / 1e6;
+        indexMb = static_cast<double>((state.conversion.vertexRemap.capacity() + state.conversion.normalRemap.capacity() +
+                                       state.conversion.vertices.capacity() + state.conversion.normals.capacity()) *
                                       sizeof(std::uint32_t)) /
                   1e6;
-        vertices = state.vertTop + 1;
-        normals = state.normTop + 1;
+        vertices = static_cast<std::int64_t>(state.conversion.vertices.size());
+        normals = static_cast<std::int64_t>(state.conversion.normals.size());
     }
     std::printf("line_ends %lld\nfaces %lld\ndistinct_vertices %lld\ndistinct_normals %lld\n",
                 static_cast<long long>(lineEnds), static_cast<long long>(faces),
@@ -211,7 +212,7 @@ int RunWindow(int argc, char** argv, const std::string& scene) {
     polyknit::ui::MainWindow window(state, dialogs);
     window.show();
     QApplication::processEvents();
-    auto* pic = window.findChild<polyknit::ui::PreviewSurface*>(QStringLiteral("Pic"));
+    auto* pic = window.findChild<polyknit::ui::PreviewSurface*>(QStringLiteral("preview"));
     if (!pic) return 1;
 
     const QString path = QString::fromLocal8Bit(scene.c_str());
@@ -504,7 +505,7 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
     const std::vector<Row> rows = {
         {"input file (MB)", "input_mb", 1, 1, ""},
         {"floor: find the line ends (ms)", "floor", 1e3, 1, ""},
-        {"scan: MeshScan (ms)", "scan", 1e3, 1, ""},
+        {"scan: ScanMeshes (ms)", "scan", 1e3, 1, ""},
         {"conversion (ms)", "convert", 1e3, 1, ""},
         {"write (ms)", "write", 1e3, 1, ""},
         {"total: scan + conversion + write (ms)", "total", 1e3, 1, ""},

@@ -27,7 +27,6 @@ namespace {
 constexpr const char* kProgram = "polyknit-convert";
 constexpr const char* kVersion = "polyknit-convert " POLYKNIT_VERSION;  // from CMakeLists.txt
 constexpr const char* kSynopsis = "Usage: polyknit-convert [options] INPUT [OUTPUT]";
-constexpr int kEnterKey = 13;
 
 constexpr const char* kHelp =
     "Usage: polyknit-convert [options] INPUT [OUTPUT]\n"
@@ -230,13 +229,13 @@ void PrintLabel(std::ostream& out, const std::string& text) {
 // The row of the mesh named `key` as listed ("Mesh001"), or given by its row index ("1");
 // -1 when there is no such mesh.
 int FindMesh(const AppState& state, const std::string& key) {
-    for (std::int64_t row = 0; row < state.meshCount; ++row) {
-        if (state.meshes[static_cast<std::size_t>(row)].name == key) return static_cast<int>(row);
+    for (std::int64_t row = 0; row < state.scan.MeshCount(); ++row) {
+        if (state.scan.meshes[static_cast<std::size_t>(row)].name == key) return static_cast<int>(row);
     }
     if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos) return -1;
     std::int64_t row = 0;
     const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), row);
-    if (ec != std::errc() || end != key.data() + key.size() || row >= state.meshCount) return -1;
+    if (ec != std::errc() || end != key.data() + key.size() || row >= state.scan.MeshCount()) return -1;
     return static_cast<int>(row);
 }
 
@@ -257,37 +256,31 @@ int Refuse(std::ostream& out, std::ostream& err, const std::string& message) {
     return kExitRefused;
 }
 
-// Assigns texture `name` to mesh `row` as the texture box would when it is typed and Enter is
-// pressed. False, with the box's message in the panel, when the name was not taken.
-bool AssignTexture(AppState& state, CliControls& controls, int row, const std::string& name) {
+// Gives mesh `row` the texture `name`, as typed for it in the window. False, with the
+// reason in the message, when the name was not taken.
+bool GiveTexture(AppState& state, CliControls& controls, int row, const std::string& name) {
     controls.SetCurrentMesh(row);
-    MNamClick(state, controls, row);
-    controls.message.clear();
-    LstTxtureKeyUp(state, controls, kEnterKey, name);
-    const int assigned = state.meshes[static_cast<std::size_t>(row)].textureRow;
-    const bool taken =
-        assigned > 0 &&
-        UpperCase(state.textures[static_cast<std::size_t>(assigned)].name) == UpperCase(name);
-    if (!taken && controls.message.empty()) controls.message = "Invalid texture name!";
-    return taken;
+    SelectMesh(state, controls, row);
+    return EnterTextureName(state, controls, name) >= 0;
 }
 
-int Convert(const Settings& settings, std::ostream& out, std::ostream& err, bool showProgress) {
+int RunConversion(const Settings& settings, std::ostream& out, std::ostream& err,
+                  bool showProgress) {
     AppState state;
     ResetToStartDefaults(state);
     CliControls controls(err, showProgress);
 
-    const InputOutcome loaded = InputCommand(state, controls, settings.input);
+    const LoadOutcome loaded = LoadScene(state, controls, settings.input);
     controls.EndProgress();
-    if (loaded == InputOutcome::Unreadable) return Refuse(out, err, controls.message);
+    if (loaded == LoadOutcome::Unreadable) return Refuse(out, err, controls.message);
 
-    if (const std::string note = LeftOutNote(state.leftOut); !note.empty())
+    if (const std::string note = LeftOutNote(state.scan.leftOut); !note.empty())
         err << kProgram << ":" << note << '\n' << std::flush;
     for (const std::string& entry : controls.meshEntries) out << entry << '\n';
     if (!controls.meshEntries.empty()) out << '\n';
     PrintLabel(out, controls.inputSummary);
     out << std::flush;
-    if (loaded != InputOutcome::Loaded) return Refuse(out, err, controls.message);
+    if (loaded != LoadOutcome::Loaded) return Refuse(out, err, controls.message);
     if (settings.listOnly) return kExitDone;
 
     const std::string output =
@@ -299,19 +292,19 @@ int Convert(const Settings& settings, std::ostream& out, std::ostream& err, bool
     for (const auto& [mesh, texture] : settings.textures) {
         const int row = FindMesh(state, mesh);
         if (row < 0) return Refuse(out, err, "Unknown mesh " + mesh + "!  File not processed.");
-        if (!AssignTexture(state, controls, row, texture)) {
+        if (!GiveTexture(state, controls, row, texture)) {
             return Refuse(out, err, controls.message);
         }
     }
     for (const std::string& mesh : settings.exclusions) {
         const int row = FindMesh(state, mesh);
         if (row < 0) return Refuse(out, err, "Unknown mesh " + mesh + "!  File not processed.");
-        MNamItemCheck(state, controls, row, false);
+        SetMeshIncluded(state, controls, row, false);
     }
 
-    state.withScene = settings.withScene;
+    state.output.withScene = settings.withScene;
     state.outFile.path = output;
-    const bool written = ProcessCommand(state, controls, settings.objectName);
+    const bool written = ConvertScene(state, controls, settings.objectName);
     controls.EndProgress();
     if (!written) return Refuse(out, err, controls.message);
 
@@ -343,7 +336,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
         case Request::Run:
             break;
     }
-    return Convert(settings, out, err, errIsTerminal && !settings.quiet);
+    return RunConversion(settings, out, err, errIsTerminal && !settings.quiet);
 }
 
 }  // namespace

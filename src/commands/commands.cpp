@@ -37,23 +37,17 @@ void ForgetLoadedFile(AppState& state, Controls& controls) {
     ResetTextures(state);
     controls.ClearSurface();
     controls.ShowSurface();
-    state.meshCount = 0;
-    state.cornerCount = 0;
-    state.meshes.clear();
-    state.corners.clear();
-    state.vertRemap.clear();
-    state.normRemap.clear();
-    state.vertList.clear();
-    state.normList.clear();
-    state.usedCornerCount = 0;
-    state.selCount = 0;
+    state.scan.meshes.clear();
+    state.scan.corners.clear();
+    state.conversion = ConversionResult{};
+    state.view.includedCount = 0;
     state.loaded = false;
     controls.SetEnabled(ControlGroup::OutputButton, false);
     controls.SetEnabled(ControlGroup::ProcessButton, false);
     controls.SetEnabled(ControlGroup::View, false);
     controls.SetEnabled(ControlGroup::Meshes, false);
     controls.SetEnabled(ControlGroup::OutputOptions, false);
-    state.selMesh = -1;
+    state.view.selectedMesh = -1;
     controls.SetInputSummary(kNoInputSummary);
     controls.SetOutputSummary(kNoOutputSummary);
 }
@@ -86,7 +80,7 @@ std::string LeftOutNote(const LeftOutTriangles& leftOut) {
            PlainNumber(leftOut.firstLine) + ".";
 }
 
-InputOutcome InputCommand(AppState& state, Controls& controls, const std::string& path) {
+LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& path) {
     const std::string name = FileName(path);
 
     // Whether the file can be read is known before anything of the loaded file is forgotten.
@@ -95,7 +89,7 @@ InputOutcome InputCommand(AppState& state, Controls& controls, const std::string
     TextReader trial;
     if (!size || !trial.Open(path, &error)) {
         controls.SetMessage("Could not open " + name + ": " + error + ".");
-        return InputOutcome::Unreadable;
+        return LoadOutcome::Unreadable;
     }
     trial.Close();
 
@@ -107,19 +101,30 @@ InputOutcome InputCommand(AppState& state, Controls& controls, const std::string
         controls.SetInputSummary("INPUT FILE\rFile size:  " +
                                  FormatValue(static_cast<double>(*size), "#,0 bytes") +
                                  "\r# meshes:   0\r# faces:    0\r# vertices: 0\r# normals:  0");
-        return InputOutcome::Empty;
+        return LoadOutcome::Empty;
     }
 
     controls.SetMessage("Scanning " + name + " for meshes.");
     state.startTime = std::chrono::steady_clock::now();
-    if (!MeshScan(state, controls, &error)) {
+    const bool scanned = ScanMeshes(path, state.scan, controls, &error);
+    // Every mesh is listed checked and included.
+    for (const MeshRow& mesh : state.scan.meshes)
+        controls.AddMeshEntry(mesh.name + " (" + PlainNumber(mesh.faceCount) + " faces)");
+    state.view.includedCount = state.scan.MeshCount();
+    controls.SetInputSummary(InputSummary(state.scan, name, *size));
+    if (!state.scan.meshes.empty()) {
+        const double v = PreviewViewSize(state);
+        controls.SetSurfaceScale(static_cast<float>(-v / 2), static_cast<float>(v / 2),
+                                 static_cast<float>(v), static_cast<float>(-v));
+    }
+    if (!scanned) {
         ForgetLoadedFile(state, controls);
         controls.SetMessage("Could not open " + name + ": " + error + ".");
-        return InputOutcome::Unreadable;
+        return LoadOutcome::Unreadable;
     }
-    if (state.meshCount == 0) {
+    if (state.scan.MeshCount() == 0) {
         controls.SetMessage(name + " loaded, no meshes found.");
-        return InputOutcome::NoMeshes;
+        return LoadOutcome::NoMeshes;
     }
 
     DrawPreview(state, controls);
@@ -127,14 +132,14 @@ InputOutcome InputCommand(AppState& state, Controls& controls, const std::string
     controls.SetEnabled(ControlGroup::View, true);
     controls.SetEnabled(ControlGroup::Meshes, true);
     controls.SetCurrentMesh(0);
-    MNamClick(state, controls, 0);
+    SelectMesh(state, controls, 0);
     state.loaded = true;
-    state.textures[0].useCount = state.meshCount;
-    controls.SetMessage(name + " loaded, " + PlainNumber(state.meshCount) +
+    state.textures[0].useCount = state.scan.MeshCount();
+    controls.SetMessage(name + " loaded, " + PlainNumber(state.scan.MeshCount()) +
                         " meshes found. Time to load: " +
                         FormatElapsed(SecondsSince(state.startTime)) + "." +
-                        LeftOutNote(state.leftOut));
-    return InputOutcome::Loaded;
+                        LeftOutNote(state.scan.leftOut));
+    return LoadOutcome::Loaded;
 }
 
 bool IsInputFile(const AppState& state, const std::string& path) {
@@ -143,7 +148,7 @@ bool IsInputFile(const AppState& state, const std::string& path) {
     return std::filesystem::equivalent(state.inFile.path, path, ec);
 }
 
-bool OutputCommand(AppState& state, Controls& controls, const std::string& path) {
+bool ChooseOutput(AppState& state, Controls& controls, const std::string& path) {
     if (IsInputFile(state, path)) {
         controls.SetMessage(FileName(path) + " is the input file!  Output file not set.");
         return false;
@@ -159,27 +164,27 @@ bool OutputCommand(AppState& state, Controls& controls, const std::string& path)
     return true;
 }
 
-bool ProcessCommand(AppState& state, Controls& controls, const std::string& objectName) {
+bool ConvertScene(AppState& state, Controls& controls, const std::string& objectName) {
     if (!IsValidName(objectName)) {
         controls.SetMessage("Invalid object name!  File not processed.");
         controls.FocusObjectName();
         return false;
     }
-    if (state.selCount <= 0) {
+    if (state.view.includedCount <= 0) {
         controls.SetMessage("No meshes selected!  File not processed.");
         return false;
     }
     // POV-Ray cannot parse a mesh2 without faces ("No vertices in triangle mesh.").
     std::int64_t faces = 0;
-    for (std::int64_t m = 0; m < state.meshCount; ++m) {
-        const MeshRow& mesh = state.meshes[static_cast<std::size_t>(m)];
+    for (std::int64_t m = 0; m < state.scan.MeshCount(); ++m) {
+        const MeshRow& mesh = state.scan.meshes[static_cast<std::size_t>(m)];
         if (mesh.included) faces += mesh.faceCount;
     }
     if (faces == 0) {
         controls.SetMessage("Selected meshes have no faces!  File not processed.");
         return false;
     }
-    state.objName = objectName;
+    state.output.objectName = objectName;
     return ConvertMeshes(state, controls);
 }
 

@@ -10,7 +10,7 @@
 
 namespace polyknit {
 
-enum class InputOutcome {
+enum class LoadOutcome {
     Unreadable,  // the file could not be opened or read: nothing of the loaded file forgotten
     Empty,       // 0 or 1 byte: "... empty! File not loaded."
     NoMeshes,    // scanned, no mesh found
@@ -18,7 +18,7 @@ enum class InputOutcome {
 };
 
 // The Input command for the chosen file `path` (never empty: a cancelled dialog never calls).
-InputOutcome InputCommand(AppState& state, Controls& controls, const std::string& path);
+LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& path);
 
 // " 2 triangles left out (...), the first on line 12." (with a blank ahead), the note the load
 // message ends with when the scan left triangles out; empty when it left none.
@@ -32,9 +32,9 @@ bool IsInputFile(const AppState& state, const std::string& path);
 // button and the output options. Nothing on disk changes: Process writes the file. False
 // (with the reason in the message panel) for the input file itself or a file that could not
 // be written; nothing changes then.
-bool OutputCommand(AppState& state, Controls& controls, const std::string& path);
+bool ChooseOutput(AppState& state, Controls& controls, const std::string& path);
 
 // The Process command with the text of the object-name box. True when the file was written.
-bool ProcessCommand(AppState& state, Controls& controls, const std::string& objectName);
+bool ConvertScene(AppState& state, Controls& controls, const std::string& objectName);
 
 }  // namespace polyknit

@@ -47,16 +47,16 @@ std::string InputStatistics(const AppState& state, const std::optional<std::int6
     text += "\rFile size:  ";
     text += SizeText(inSize, "#,0 bytes");
     text += "\r# meshes:   ";
-    text += PlainNumber(state.meshCount);
+    text += PlainNumber(state.scan.MeshCount());
     text += " (";
     text += PlainNumber(usedMeshes);
     text += " used)\r# faces:    ";
-    text += Count(state.cornerCount / 3);
+    text += Count(state.scan.CornerCount() / 3);
     text += " (";
-    text += Count(state.usedCornerCount / 3);
+    text += Count(state.conversion.usedCorners / 3);
     text += " used)";
     const std::string corners =
-        Count(state.cornerCount) + " (" + Count(state.usedCornerCount) + " used)";
+        Count(state.scan.CornerCount()) + " (" + Count(state.conversion.usedCorners) + " used)";
     text += "\r# vertices: ";
     text += corners;
     text += "\r# normals:  ";
@@ -66,8 +66,8 @@ std::string InputStatistics(const AppState& state, const std::optional<std::int6
 
 std::string OutputStatistics(const AppState& state, const std::optional<std::int64_t>& inSize,
                              const std::optional<std::int64_t>& outSize) {
-    const std::int64_t vertices = state.vertTop + 1;
-    const std::int64_t normals = state.normTop + 1;
+    const auto vertices = static_cast<std::int64_t>(state.conversion.vertices.size());
+    const auto normals = static_cast<std::int64_t>(state.conversion.normals.size());
     std::string text = "OUTPUT FILE\r";
     text += "File name:  ";
     text += state.outFile.Name();
@@ -75,13 +75,13 @@ std::string OutputStatistics(const AppState& state, const std::optional<std::int
     text += SizeText(outSize, "#,0 bytes ");
     text += outSize ? Share(*outSize, inSize.value_or(0), "(0.0%)") : kNoShare;
     text += "\r# meshes:   1\r# faces:    ";
-    text += Count(state.usedCornerCount / 3);
+    text += Count(state.conversion.usedCorners / 3);
     text += "\r# vertices: ";
     text += Count(vertices);
-    text += Share(vertices, state.usedCornerCount, " (0.0%)");
+    text += Share(vertices, state.conversion.usedCorners, " (0.0%)");
     text += "\r# normals:  ";
     text += Count(normals);
-    text += Share(normals, state.usedCornerCount, " (0.0%)");
+    text += Share(normals, state.conversion.usedCorners, " (0.0%)");
     return text;
 }
 
@@ -103,13 +103,13 @@ bool ConvertMeshes(AppState& state, Controls& controls) {
     // Included totals.
     std::int64_t used = 0;
     std::int64_t usedMeshes = 0;
-    for (std::int64_t m = 0; m < state.meshCount; ++m) {
-        const MeshRow& mesh = state.meshes[static_cast<std::size_t>(m)];
+    for (std::int64_t m = 0; m < state.scan.MeshCount(); ++m) {
+        const MeshRow& mesh = state.scan.meshes[static_cast<std::size_t>(m)];
         if (!mesh.included) continue;
         used += 3 * mesh.faceCount;
         ++usedMeshes;
     }
-    state.usedCornerCount = used;
+    state.conversion.usedCorners = used;
 
     const std::optional<std::int64_t> inSize = FileSize(state.inFile.path);
     controls.SetInputSummary(InputStatistics(state, inSize, usedMeshes));
@@ -118,30 +118,30 @@ bool ConvertMeshes(AppState& state, Controls& controls) {
     controls.SetMessage("Converting to mesh2.");
 
     // The index: a remap of pool ids per stream, rebuilt from nothing at every conversion.
-    const std::size_t poolSize = state.pool.Size();
-    for (PodVector<std::uint32_t>* remap : {&state.vertRemap, &state.normRemap}) {
+    const std::size_t poolSize = state.scan.pool.Size();
+    for (PodVector<std::uint32_t>* remap : {&state.conversion.vertexRemap, &state.conversion.normalRemap}) {
         remap->release();
         remap->reserve(poolSize);
         remap->AdviseLargePages();
         remap->assign(poolSize, VectorPool::kNoId);
     }
-    state.vertList.clear();
-    state.normList.clear();
+    state.conversion.vertices.clear();
+    state.conversion.normals.clear();
 
     const std::int64_t step = used / 100 + 1;
     std::int64_t nextReport = step;
     std::int64_t k = 0;
-    for (std::int64_t m = 0; m < state.meshCount; ++m) {
-        const MeshRow& mesh = state.meshes[static_cast<std::size_t>(m)];
+    for (std::int64_t m = 0; m < state.scan.MeshCount(); ++m) {
+        const MeshRow& mesh = state.scan.meshes[static_cast<std::size_t>(m)];
         if (!mesh.included) continue;
-        const CornerRow* corner = state.corners.data() + mesh.firstCorner;
+        const CornerRow* corner = state.scan.corners.data() + mesh.firstCorner;
         const std::int64_t end = k + 3 * mesh.faceCount;
         while (k < end) {
             // Up to the next progress report without a test per corner.
             const std::int64_t stop = std::min(end, nextReport);
             for (; k < stop; ++k, ++corner) {
-                Index(corner->vertex, state.vertRemap, state.vertList);
-                Index(corner->normal, state.normRemap, state.normList);
+                Index(corner->vertex, state.conversion.vertexRemap, state.conversion.vertices);
+                Index(corner->normal, state.conversion.normalRemap, state.conversion.normals);
             }
             if (k == nextReport) {
                 nextReport += step;
@@ -153,9 +153,6 @@ bool ConvertMeshes(AppState& state, Controls& controls) {
             }
         }
     }
-    state.vertTop = static_cast<std::int64_t>(state.vertList.size()) - 1;
-    state.normTop = static_cast<std::int64_t>(state.normList.size()) - 1;
-
     std::string error;
     if (!WriteMesh2File(state, controls, &error)) {
         controls.SetProgress(0);

@@ -153,10 +153,10 @@ const TextureRow* UsedTexture(const AppState& state, int row, int lastRow) {
 // `corners` points at its three corner rows, `textureRow` is its mesh's texture row.
 template <class Face>
 void ForEachOutputFace(const AppState& state, Face&& face) {
-    for (std::int64_t m = 0; m < state.meshCount; ++m) {
-        const MeshRow& mesh = state.meshes[static_cast<std::size_t>(m)];
+    for (std::int64_t m = 0; m < state.scan.MeshCount(); ++m) {
+        const MeshRow& mesh = state.scan.meshes[static_cast<std::size_t>(m)];
         if (!mesh.included) continue;
-        const CornerRow* c = state.corners.data() + mesh.firstCorner;
+        const CornerRow* c = state.scan.corners.data() + mesh.firstCorner;
         for (std::int64_t i = 0; i < mesh.faceCount; ++i, c += 3) face(c, mesh.textureRow);
     }
 }
@@ -173,7 +173,7 @@ bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
     const int lastRow =
         state.textures.empty()
             ? 0
-            : std::min<int>(state.textureTop, static_cast<int>(state.textures.size()) - 1);
+            : std::min<int>(state.LastTextureRow(), static_cast<int>(state.textures.size()) - 1);
 
     // Number the used textures in table order.
     int usedTextures = 0;
@@ -182,9 +182,9 @@ bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
         texture.listPosition = texture.useCount > 0 ? ++usedTextures : 0;
     }
 
-    const std::int64_t faces = state.usedCornerCount / 3;
-    const std::int64_t total = static_cast<std::int64_t>(state.vertList.size()) +
-                               static_cast<std::int64_t>(state.normList.size()) + 2 * faces +
+    const std::int64_t faces = state.conversion.usedCorners / 3;
+    const std::int64_t total = static_cast<std::int64_t>(state.conversion.vertices.size()) +
+                               static_cast<std::int64_t>(state.conversion.normals.size()) + 2 * faces +
                                lastRow;
     WriteProgress progress(controls, name, total);
 
@@ -200,15 +200,15 @@ bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
     writer.WriteLine(")");
     writer.WriteBlankLines();
 
-    if (state.withScene) WriteSceneParts(state, writer, lastRow);
+    if (state.output.withScene) WriteSceneParts(state, writer, lastRow);
 
     writer.Write("#declare ");
-    writer.Write(state.objName);
+    writer.Write(state.output.objectName);
     writer.WriteLine("=");
     writer.WriteLine("mesh2{");
 
-    WriteVectorBlock(writer, progress, state.pool, state.vertList, "  vertex_vectors{");
-    WriteVectorBlock(writer, progress, state.pool, state.normList, "  normal_vectors{");
+    WriteVectorBlock(writer, progress, state.scan.pool, state.conversion.vertices, "  vertex_vectors{");
+    WriteVectorBlock(writer, progress, state.scan.pool, state.conversion.normals, "  normal_vectors{");
 
     if (lastRow > 0) {
         writer.WriteLine("  texture_list{");
@@ -235,8 +235,8 @@ bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
         progress.Step();
         char* o = writer.Claim(128);
         std::memcpy(o, "    ", 4);
-        o = PutTriple(o + 4, state.vertRemap[c[0].vertex], state.vertRemap[c[1].vertex],
-                      state.vertRemap[c[2].vertex]);
+        o = PutTriple(o + 4, state.conversion.vertexRemap[c[0].vertex], state.conversion.vertexRemap[c[1].vertex],
+                      state.conversion.vertexRemap[c[2].vertex]);
         if (const TextureRow* texture = UsedTexture(state, textureRow, lastRow)) {
             o[0] = ',';
             o[1] = ' ';
@@ -256,8 +256,8 @@ bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
         progress.Step();
         char* o = writer.Claim(128);
         std::memcpy(o, "    ", 4);
-        o = PutTriple(o + 4, state.normRemap[c[0].normal], state.normRemap[c[1].normal],
-                      state.normRemap[c[2].normal]);
+        o = PutTriple(o + 4, state.conversion.normalRemap[c[0].normal], state.conversion.normalRemap[c[1].normal],
+                      state.conversion.normalRemap[c[2].normal]);
         if (++f < faces) *o++ = ',';
         o[0] = '\r';
         o[1] = '\n';
@@ -267,9 +267,9 @@ bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
 
     writer.WriteLine("}");
     writer.WriteBlankLines();
-    if (state.withScene) {
+    if (state.output.withScene) {
         writer.Write("object{");
-        writer.Write(state.objName);
+        writer.Write(state.output.objectName);
         writer.WriteLine("}");
     }
     return writer.Commit(error);

@@ -1,6 +1,7 @@
 #include "convert/scene_parts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -37,6 +38,10 @@ double CameraCoordinate(double center, double viewSize) {
     const double largest = std::numeric_limits<double>::max();
     return apart < 0 ? -largest : largest;
 }
+
+// The colours the declared textures take in turn.
+constexpr std::string_view kPalette[] = {"<1,1,1>", "<1,0,0>", "<0,1,0>", "<0,0,1>",
+                                         "<1,1,0>", "<1,0,1>", "<0,1,1>", "<0,0,0>"};
 
 constexpr std::string_view kSettings[] = {
     "global_settings {",
@@ -75,12 +80,12 @@ constexpr std::string_view kFinish[] = {
 }  // namespace
 
 void WriteSceneParts(const AppState& state, TextWriter& stream, int lastRow) {
-    const double center[3] = {state.center.x, state.center.y, state.center.z};
+    const double center[3] = {state.scan.center.x, state.scan.center.y, state.scan.center.z};
     std::string lookAt[3];
     std::string camera[3];
     for (int a = 0; a < 3; ++a) {
         lookAt[a] = FormatValue(center[a], "0.####");
-        camera[a] = FormatValue(CameraCoordinate(center[a], state.viewSize), "0.####");
+        camera[a] = FormatValue(CameraCoordinate(center[a], state.scan.viewSize), "0.####");
     }
 
     for (std::string_view line : kSettings) stream.WriteLine(line);
@@ -102,7 +107,7 @@ void WriteSceneParts(const AppState& state, TextWriter& stream, int lastRow) {
         if (texture.useCount <= 0) continue;
         stream.WriteLine("#declare " + texture.name + " =");
         stream.WriteLine("texture{");
-        stream.WriteLine("  pigment{rgb " + state.palette[n % state.palette.size()] + "}");
+        stream.WriteLine("  pigment{rgb " + std::string(kPalette[n % std::size(kPalette)]) + "}");
         for (std::string_view line : kFinish) stream.WriteLine(line);
         ++n;
     }

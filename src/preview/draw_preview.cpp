@@ -65,13 +65,13 @@ struct FaceRun {
 std::unique_ptr<ScreenPoint[]> TransformUsedVertices(const AppState& state,
                                                      const std::vector<FaceRun>& runs,
                                                      bool& allFinite) {
-    const std::size_t size = state.pool.Size();
+    const std::size_t size = state.scan.pool.Size();
     std::int64_t drawn = 0;
     for (const FaceRun& run : runs) drawn += run.end - run.first;
     std::vector<std::uint8_t> used;
     if (static_cast<std::size_t>(drawn) <= size) {
         used.assign(size, 0);
-        const CornerRow* corners = state.corners.data();
+        const CornerRow* corners = state.scan.corners.data();
         for (const FaceRun& run : runs) {
             for (std::int64_t r = run.first; r < run.end; ++r) used[corners[r].vertex] = 1;
         }
@@ -81,7 +81,7 @@ std::unique_ptr<ScreenPoint[]> TransformUsedVertices(const AppState& state,
     bool finite = true;
     for (std::uint32_t id = 0; id < size; ++id) {
         if (!used.empty() && !used[id]) continue;
-        const Vec3& v = state.pool.Values(id);
+        const Vec3& v = state.scan.pool.Values(id);
         const SurfacePoint p = ApplyView(view, v.x, v.y, v.z);
         points[id] = {static_cast<float>(p.x), static_cast<float>(p.y)};
         finite = finite && IsFinite(points[id]);
@@ -96,7 +96,7 @@ std::unique_ptr<ScreenPoint[]> TransformUsedVertices(const AppState& state,
 void DrawRun(const AppState& state, const FaceRun& run, const ScreenPoint* points, bool allFinite,
              SegmentBatch& batch) {
     batch.SetColour(run.colour);
-    const CornerRow* corners = state.corners.data();
+    const CornerRow* corners = state.scan.corners.data();
     for (std::int64_t r = run.first; r < run.end; r += 3) {
         const ScreenPoint a = points[corners[r].vertex];
         const ScreenPoint b = points[corners[r + 1].vertex];
@@ -125,22 +125,22 @@ void DrawRun(const AppState& state, const FaceRun& run, const ScreenPoint* point
 void DrawPreview(const AppState& state, Controls& controls) {
     controls.ClearSurface();
     const std::int64_t cornerCount =
-        std::min<std::int64_t>(state.cornerCount, static_cast<std::int64_t>(state.corners.size()));
+        std::min<std::int64_t>(state.scan.CornerCount(), static_cast<std::int64_t>(state.scan.corners.size()));
     const auto meshCount =
-        std::min<std::int64_t>(state.meshCount, static_cast<std::int64_t>(state.meshes.size()));
+        std::min<std::int64_t>(state.scan.MeshCount(), static_cast<std::int64_t>(state.scan.meshes.size()));
     // The rows of a mesh are contiguous and the meshes follow each other in table order, so
     // walking mesh by mesh draws the faces in table order, and a mesh left out costs nothing.
     std::vector<FaceRun> runs;
     for (std::int64_t m = 0; m < meshCount; ++m) {
-        const MeshRow& mesh = state.meshes[static_cast<std::size_t>(m)];
+        const MeshRow& mesh = state.scan.meshes[static_cast<std::size_t>(m)];
         if (!mesh.included) continue;
-        const bool selected = m == state.selMesh;
-        if (state.showMode == 2 && !selected) continue;
+        const bool selected = m == state.view.selectedMesh;
+        if (state.view.showMode == ShowMode::OnlySelected && !selected) continue;
         const std::int64_t first = std::max<std::int64_t>(mesh.firstCorner, 0);
         const std::int64_t faces = (std::min(first + 3 * mesh.faceCount, cornerCount) - first) / 3;
         if (faces <= 0) continue;
         runs.push_back({first, first + 3 * faces,
-                        state.showMode == 1 && !selected ? LineColour::Grey : LineColour::Black});
+                        state.view.showMode == ShowMode::HighlightSelected && !selected ? LineColour::Grey : LineColour::Black});
     }
     if (!runs.empty()) {
         bool allFinite = true;

@@ -9,15 +9,14 @@ namespace polyknit {
 namespace {
 
 bool IsMeshRow(const AppState& state, int row) {
-    return row >= 0 && row < state.meshCount && static_cast<std::size_t>(row) < state.meshes.size();
+    return row >= 0 && row < state.scan.MeshCount();
 }
 
 bool IsTextureRow(const AppState& state, int row) {
-    return row >= 0 && row <= state.textureTop &&
-           static_cast<std::size_t>(row) < state.textures.size();
+    return row >= 0 && row <= state.LastTextureRow();
 }
 
-MeshRow& Mesh(AppState& state, int row) { return state.meshes[static_cast<std::size_t>(row)]; }
+MeshRow& Mesh(AppState& state, int row) { return state.scan.meshes[static_cast<std::size_t>(row)]; }
 TextureRow& Texture(AppState& state, int row) {
     return state.textures[static_cast<std::size_t>(row)];
 }
@@ -29,31 +28,31 @@ std::string AssignmentMessage(AppState& state, int textureRow, const std::string
 }
 
 // Makes texture entry `row` current, which runs the texture box's choice handling.
-void ChooseTexture(AppState& state, Controls& controls, int row) {
+void PickTexture(AppState& state, Controls& controls, int row) {
     controls.SetCurrentTexture(row);
-    LstTxtureClick(state, controls, row);
+    AssignTexture(state, controls, row);
 }
 
 }  // namespace
 
-void MNamClick(AppState& state, Controls& controls, int row) {
+void SelectMesh(AppState& state, Controls& controls, int row) {
     if (!IsMeshRow(state, row)) return;
-    state.selMesh = row;
+    state.view.selectedMesh = row;
     // The check marks of loaded meshes are their included flags; while a load runs every
     // entry is checked and every mesh included.
     const bool checked = Mesh(state, row).included;
     controls.SetTextureBoxEnabled(checked);
-    ChooseTexture(state, controls, Mesh(state, row).textureRow);
+    PickTexture(state, controls, Mesh(state, row).textureRow);
     if (state.loaded) {
         const MeshRow& mesh = Mesh(state, row);
         controls.SetMessage(checked ? AssignmentMessage(state, mesh.textureRow, mesh.name)
                                     : mesh.name + " excluded.");
-        if (state.showMode > 0) DrawPreview(state, controls);
+        if (state.view.showMode != ShowMode::All) DrawPreview(state, controls);
     }
     controls.SelectTextureText();
 }
 
-void MNamItemCheck(AppState& state, Controls& controls, int row, bool checked) {
+void SetMeshIncluded(AppState& state, Controls& controls, int row, bool checked) {
     if (!IsMeshRow(state, row)) return;
     // The count of checked entries follows the change of this one, so that checking is
     // independent of the number of meshes.
@@ -62,17 +61,16 @@ void MNamItemCheck(AppState& state, Controls& controls, int row, bool checked) {
         Mesh(state, row).included = checked;
         DrawPreview(state, controls);
     }
-    state.selCount += (checked ? 1 : 0) - (before ? 1 : 0);
+    state.view.includedCount += (checked ? 1 : 0) - (before ? 1 : 0);
 }
 
-void SMeshClick(AppState& state, Controls& controls, int index) {
-    if (index < 0 || index > 2) return;
-    state.showMode = index;
+void SetShowMode(AppState& state, Controls& controls, ShowMode mode) {
+    state.view.showMode = mode;
     DrawPreview(state, controls);
 }
 
-void LstTxtureClick(AppState& state, Controls& controls, int row) {
-    const int m = state.selMesh;
+void AssignTexture(AppState& state, Controls& controls, int row) {
+    const int m = state.view.selectedMesh;
     if (!IsMeshRow(state, m) || !IsTextureRow(state, row)) return;
     MeshRow& mesh = Mesh(state, m);
     const int old = IsTextureRow(state, mesh.textureRow) ? mesh.textureRow : 0;
@@ -83,20 +81,16 @@ void LstTxtureClick(AppState& state, Controls& controls, int row) {
     controls.SetMessage(AssignmentMessage(state, row, mesh.name));
 }
 
-void LstTxtureKeyUp(AppState& state, Controls& controls, int keyCode, const std::string& text) {
-    controls.SetMessage("");
-    if (keyCode != 13) return;
-    // Texture names go into the output after "#declare " and inside "texture{...}", so they
-    // follow the identifier rule; an empty name is refused as well.
+int EnterTextureName(AppState& state, Controls& controls, const std::string& text) {
     if (!IsValidName(text)) {
         controls.SetMessage("Invalid texture name!");
         controls.FocusTextureBox();
-        return;
+        return -1;
     }
+    // Names are one texture whatever their case: the first spelling entered stays.
     const std::string wanted = UpperCase(text);
     int found = 0;
-    for (int t = 1; t <= state.textureTop && static_cast<std::size_t>(t) < state.textures.size();
-         ++t) {
+    for (int t = 1; t <= state.LastTextureRow(); ++t) {
         if (UpperCase(Texture(state, t).name) == wanted) {
             found = t;
             break;
@@ -104,12 +98,11 @@ void LstTxtureKeyUp(AppState& state, Controls& controls, int keyCode, const std:
     }
     if (found == 0) {
         controls.AddTextureEntry(text);
-        state.textures.resize(static_cast<std::size_t>(state.textureTop) + 1);
-        state.textureTop += 1;
         state.textures.push_back(TextureRow{text, 0, 0});
-        found = state.textureTop;
+        found = state.LastTextureRow();
     }
-    ChooseTexture(state, controls, found);
+    PickTexture(state, controls, found);
+    return found;
 }
 
 }  // namespace polyknit

@@ -1,4 +1,4 @@
-// The mesh list MNam, the display-mode buttons sMesh and the texture box lstTxture.
+// The mesh selection, inclusion, display mode and texture assignment.
 #pragma once
 
 #include <string>
@@ -8,20 +8,24 @@
 
 namespace polyknit {
 
-// MNam: entry `row` became current (by the user or from code).
-void MNamClick(AppState& state, Controls& controls, int row);
+// Makes mesh `row` the selected one (the one texture choices act on): the texture box shows
+// its texture, the message tells its texture or that it is excluded, and a view that marks
+// the selection is drawn again. Rows out of range change nothing.
+void SelectMesh(AppState& state, Controls& controls, int row);
 
-// MNam: the check mark of entry `row` changed to `checked`. The list's check marks are
-// mirrored in the state, so the handler knows every entry's mark.
-void MNamItemCheck(AppState& state, Controls& controls, int row, bool checked);
+// Includes mesh `row` in the preview and the conversion, or leaves it out; the count of
+// included meshes follows.
+void SetMeshIncluded(AppState& state, Controls& controls, int row, bool included);
 
-// sMesh option `index` chosen.
-void SMeshClick(AppState& state, Controls& controls, int index);
+// Chooses what the preview shows and draws it again.
+void SetShowMode(AppState& state, Controls& controls, ShowMode mode);
 
-// lstTxture: entry `row` chosen (by the user or from code).
-void LstTxtureClick(AppState& state, Controls& controls, int row);
+// Gives texture row `row` (0: no texture) to the selected mesh and says so.
+void AssignTexture(AppState& state, Controls& controls, int row);
 
-// lstTxture: a key was released; `keyCode` 13 is Enter; `text` is the edit line's text.
-void LstTxtureKeyUp(AppState& state, Controls& controls, int keyCode, const std::string& text);
+// Takes `text` as a texture name for the selected mesh: a name already entered (in any case)
+// is chosen again, a new one is added to the texture box. Gives the texture row assigned, or
+// -1 for a name that breaks the name rule ("Invalid texture name!", focus kept in the box).
+int EnterTextureName(AppState& state, Controls& controls, const std::string& text);
 
 }  // namespace polyknit

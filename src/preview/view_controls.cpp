@@ -16,7 +16,7 @@ constexpr const char* kDegree = "\xC2\xB0";
 
 // Both pointer mappings divide by viewSize; a model without extent has none to map by.
 bool HasViewSize(const AppState& state) {
-    return state.viewSize != 0 && std::isfinite(state.viewSize);
+    return state.scan.viewSize != 0 && std::isfinite(state.scan.viewSize);
 }
 
 // The nearest whole number, an exact half going to the even neighbour.
@@ -50,35 +50,27 @@ ViewAngles PointerAngles(const AppState& state, float x, float y) {
             FiveDegreeStep((v + size / 2) * (-360) / size)};
 }
 
-void PHChange(AppState& state, Controls& controls, int position) {
-    state.viewAngle[0] = position;
+void SetViewAngles(AppState& state, Controls& controls, ViewAngles angles) {
+    state.view.angles = angles;
     DrawPreview(state, controls);
 }
 
-void PVChange(AppState& state, Controls& controls, int position) {
-    state.viewAngle[1] = position;
-    DrawPreview(state, controls);
-}
-
-void PicMouseDown(AppState& state, Controls& controls, int buttons, float x, float y) {
-    ViewAngles angles;
-    if (buttons == static_cast<int>(MouseButton::Left) && HasViewSize(state)) {
-        angles = PointerAngles(state, x, y);
-    } else if (buttons != static_cast<int>(MouseButton::Right)) {
-        return;
-    }
-    // The scroll bars stand where the angles are: a position that really changes runs its
-    // bar's change handling, which sets the same angle again.
-    const int oldH = state.viewAngle[0];
-    const int oldV = state.viewAngle[1];
-    state.viewAngle = {angles.horizontal, angles.vertical};
+bool TurnViewToward(AppState& state, Controls& controls, float x, float y) {
+    if (!HasViewSize(state)) return false;
+    const ViewAngles angles = PointerAngles(state, x, y);
+    state.view.angles = angles;
     controls.SetScrollPositions(angles.horizontal, angles.vertical);
-    if (angles.horizontal != oldH) PHChange(state, controls, angles.horizontal);
-    if (angles.vertical != oldV) PVChange(state, controls, angles.vertical);
+    DrawPreview(state, controls);
+    return true;
+}
+
+void ResetView(AppState& state, Controls& controls) {
+    state.view.angles = {};
+    controls.SetScrollPositions(0, 0);
     DrawPreview(state, controls);
 }
 
-void PicMouseMove(const AppState& state, Controls& controls, float x, float y) {
+void ShowPointerAngles(const AppState& state, Controls& controls, float x, float y) {
     if (!HasViewSize(state)) return;
     const ViewAngles a = PointerAngles(state, x, y);
     std::string tip = "Rotate to: Y ";
@@ -87,8 +79,8 @@ void PicMouseMove(const AppState& state, Controls& controls, float x, float y) {
     controls.SetSurfaceToolTip(tip);
 }
 
-void PicPClick(AppState& state, Controls& controls) {
-    state.perspective = !state.perspective;
+void SetPerspective(AppState& state, Controls& controls, bool on) {
+    state.view.perspective = on;
     DrawPreview(state, controls);
 }
 

@@ -1,4 +1,5 @@
-// The view controls: the scroll bars pH and pV, mouse presses and moves on Pic, and picP.
+// Turning the view: the two angles, the pointer's choice of angles, the reset and the
+// perspective switch.
 #pragma once
 
 #include "state/app_state.h"
@@ -6,28 +7,25 @@
 
 namespace polyknit {
 
-struct ViewAngles {
-    int horizontal = 0;  // turn about y (pH)
-    int vertical = 0;    // turn about x (pV)
-};
-
-// The angles a left press at surface point (x, y) would set: multiples of 5 in -180..180.
+// The angles a pointer at surface point (x, y) stands for: the surface spans -180..180
+// degrees each way, in steps of 5.
 ViewAngles PointerAngles(const AppState& state, float x, float y);
 
-enum class MouseButton { Left = 1, Right = 2, Middle = 4 };
+// Turns the view to `angles` and draws it again.
+void SetViewAngles(AppState& state, Controls& controls, ViewAngles angles);
 
-// pH / pV position changed (also when set from code).
-void PHChange(AppState& state, Controls& controls, int position);
-void PVChange(AppState& state, Controls& controls, int position);
+// Turns the view to the angles of the surface point (x, y), moves the angle bars there and
+// draws it once. False, with nothing changed, for a model without extent.
+bool TurnViewToward(AppState& state, Controls& controls, float x, float y);
 
-// A mouse press on Pic; `buttons` is the button code (1 left, 2 right, 4 middle; several
-// buttons held give their sum). x, y in surface coordinates.
-void PicMouseDown(AppState& state, Controls& controls, int buttons, float x, float y);
+// Turns the view back to 0, 0 and draws it again.
+void ResetView(AppState& state, Controls& controls);
 
-// A pointer move over Pic: sets the tool tip "Rotate to: Y × a0°, X × a1°".
-void PicMouseMove(const AppState& state, Controls& controls, float x, float y);
+// Shows the angles a press at (x, y) would turn to in the surface's tool tip:
+// "Rotate to: Y × a°, X × b°".
+void ShowPointerAngles(const AppState& state, Controls& controls, float x, float y);
 
-// picP clicked.
-void PicPClick(AppState& state, Controls& controls);
+// Switches the perspective view on or off and draws it again.
+void SetPerspective(AppState& state, Controls& controls, bool on);
 
 }  // namespace polyknit

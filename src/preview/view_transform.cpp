@@ -4,7 +4,7 @@ namespace polyknit {
 
 namespace {
 
-// The circle constant, the same number as AppState::pi (4 × arctan 1).
+// The circle constant (4 × arctan 1).
 constexpr double kPi = 3.14159265358979323846;
 
 double Radians(double degrees) { return degrees * kPi / 180; }
@@ -17,7 +17,7 @@ struct Perspective {
 // The eye distance and angle scale of the 45-degree view for the preview's view size: the
 // eye sees the half width viewSize / 2 at 22.5 degrees off the axis.
 Perspective PerspectiveConstants(const AppState& state) {
-    const double half = (45 * state.pi / 180) / 2;
+    const double half = (45 * kPi / 180) / 2;
     const double halfSize = PreviewViewSize(state) / 2;
     const double d = halfSize / std::tan(half);
     return {d, halfSize / std::atan(halfSize / d)};
@@ -50,14 +50,14 @@ SurfacePoint PerspectiveMap(const AppState& state, double x, double y, double z)
 
 ViewSetup PrepareView(const AppState& state) {
     ViewSetup view;
-    view.center = state.center;
-    const double yTurn = Radians(state.viewAngle[0]);
-    const double xTurn = Radians(state.viewAngle[1]);
+    view.center = state.scan.center;
+    const double yTurn = Radians(state.view.angles.horizontal);
+    const double xTurn = Radians(state.view.angles.vertical);
     view.cosY = std::cos(yTurn);
     view.sinY = std::sin(yTurn);
     view.cosX = std::cos(xTurn);
     view.sinX = std::sin(xTurn);
-    view.perspective = state.perspective;
+    view.perspective = state.view.perspective;
     if (view.perspective) {
         const Perspective p = PerspectiveConstants(state);
         view.eyeDistance = p.eyeDistance;
@@ -67,12 +67,12 @@ ViewSetup PrepareView(const AppState& state) {
 }
 
 SurfacePoint ViewTransform(const AppState& state, double vx, double vy, double vz) {
-    double x = vx - state.center.x;
-    double y = vy - state.center.y;
-    double z = vz - state.center.z;
-    RotatePoint(x, y, z, state.viewAngle[0], "y");
-    RotatePoint(x, y, z, state.viewAngle[1], "x");
-    if (state.perspective) return PerspectiveMap(state, x, y, z);
+    double x = vx - state.scan.center.x;
+    double y = vy - state.scan.center.y;
+    double z = vz - state.scan.center.z;
+    RotatePoint(x, y, z, state.view.angles.horizontal, "y");
+    RotatePoint(x, y, z, state.view.angles.vertical, "x");
+    if (state.view.perspective) return PerspectiveMap(state, x, y, z);
     return {x, y};
 }
 

@@ -18,7 +18,7 @@ struct SurfacePoint {
 // leaves the point as it is).
 void RotatePoint(double& x, double& y, double& z, double angle, std::string_view axis);
 
-// Maps a centred, turned point to surface coordinates (reads viewSize and pi).
+// Maps a centred, turned point to surface coordinates (reads the view size).
 SurfacePoint PerspectiveMap(const AppState& state, double x, double y, double z);
 
 // The whole chain for one model vertex.

@@ -68,7 +68,7 @@ PassEnd PassOver(LineCursor& cursor, std::size_t& pos, int depth) {
 // "}"); a first brace that is a "}" closes the mesh body (Mesh); File when the file ends
 // before the triangle's six vectors (it is dropped) or before its block closes.
 PassEnd ReadTriangle(LineCursor& cursor, std::size_t& pos, std::size_t& end, bool& initialise,
-                     AppState& state, QuickVectorReader& quick, std::string& vectorText,
+                     ScanResult& scan, QuickVectorReader& quick, std::string& vectorText,
                      std::int64_t& faces, LeftOutTriangles& leftOut) {
     const std::int64_t keywordLine = cursor.number;
     BlockWatch watch{0};
@@ -83,7 +83,8 @@ PassEnd ReadTriangle(LineCursor& cursor, std::size_t& pos, std::size_t& end, boo
     watch.depth = 1;
 
     // Bounds and pool ids of a triangle that is left out are given back.
-    const Vec3 bounds[4] = {state.vertMin, state.vertMax, state.normMin, state.normMax};
+    const Bounds vertexBounds = scan.vertices;
+    const Bounds normalBounds = scan.normals;
     const bool wasInitialising = initialise;
     quick.BeginTriangle();
 
@@ -94,7 +95,7 @@ PassEnd ReadTriangle(LineCursor& cursor, std::size_t& pos, std::size_t& end, boo
     std::uint32_t ids[6];
     std::string_view line = cursor.line;
     int read = quick.ReadTriangle(line.substr(0, PlainStretchEnd(line, end)), pos, end,
-                                  initialise, state, ids);
+                                  initialise, scan, ids);
     if (read < 6) {
         bool complete = true;
         for (; read < 6; ++read) {
@@ -102,19 +103,17 @@ PassEnd ReadTriangle(LineCursor& cursor, std::size_t& pos, std::size_t& end, boo
             const bool first = initialise && read < 2;
             line = cursor.line;
             if (quick.Read(line.substr(0, PlainStretchEnd(line, end)), pos, end, kind, first,
-                           state, ids[read]))
+                           scan, ids[read]))
                 continue;
-            if (!ReadVector(cursor, pos, end, kind, first, state, vectorText, watch)) {
+            if (!ReadVector(cursor, pos, end, kind, first, scan, vectorText, watch)) {
                 complete = false;
                 break;
             }
-            ids[read] = state.pool.Intern(vectorText);
+            ids[read] = scan.pool.Intern(vectorText);
         }
         if (!complete) {
-            state.vertMin = bounds[0];
-            state.vertMax = bounds[1];
-            state.normMin = bounds[2];
-            state.normMax = bounds[3];
+            scan.vertices = vertexBounds;
+            scan.normals = normalBounds;
             initialise = wasInitialising;
             quick.ForgetTriangle();
             if (watch.fileEnded) return PassEnd::File;
@@ -123,7 +122,7 @@ PassEnd ReadTriangle(LineCursor& cursor, std::size_t& pos, std::size_t& end, boo
             return PassEnd::Entry;
         }
         const CornerRow rows[3] = {{ids[0], ids[1]}, {ids[2], ids[3]}, {ids[4], ids[5]}};
-        state.corners.append(rows, 3);
+        scan.corners.append(rows, 3);
     }
     initialise = false;
     ++faces;
@@ -159,46 +158,41 @@ double Saturated(double value) {
     return std::copysign(std::numeric_limits<double>::max(), value);
 }
 
-void ComputeDerivedValues(AppState& s) {
-    const double dx = s.vertMax.x - s.vertMin.x;
-    const double dy = s.vertMax.y - s.vertMin.y;
-    const double dz = s.vertMax.z - s.vertMin.z;
+void ComputeDerivedValues(ScanResult& s) {
+    const Vec3& lo = s.vertices.min;
+    const Vec3& hi = s.vertices.max;
+    const double dx = hi.x - lo.x;
+    const double dy = hi.y - lo.y;
+    const double dz = hi.z - lo.z;
     s.viewSize = 1.2 * std::sqrt(dx * dx + dy * dy + dz * dz);
     if (!std::isfinite(s.viewSize)) {
         // Bounds near the largest double: the same diagonal from halved spans, without
         // squares that overflow.
-        const double diagonal = std::hypot(s.vertMax.x / 2 - s.vertMin.x / 2,
-                                           s.vertMax.y / 2 - s.vertMin.y / 2,
-                                           s.vertMax.z / 2 - s.vertMin.z / 2);
+        const double diagonal =
+            std::hypot(hi.x / 2 - lo.x / 2, hi.y / 2 - lo.y / 2, hi.z / 2 - lo.z / 2);
         s.viewSize = Saturated(2.4 * diagonal);
     }
-    s.vertMinSum = s.vertMin.x + s.vertMin.y + s.vertMin.z;
-    s.vertMaxSum = s.vertMax.x + s.vertMax.y + s.vertMax.z;
-    s.vertSpan = s.vertMaxSum - s.vertMinSum;
-    s.normMinSum = s.normMin.x + s.normMin.y + s.normMin.z;
-    s.normMaxSum = s.normMax.x + s.normMax.y + s.normMax.z;
-    s.normSpan = s.normMaxSum - s.normMinSum;
-    const auto middle = [](double lo, double hi) {
-        const double m = (lo + hi) / 2;
-        return std::isfinite(m) ? m : lo / 2 + hi / 2;
+    const auto middle = [](double a, double b) {
+        const double m = (a + b) / 2;
+        return std::isfinite(m) ? m : a / 2 + b / 2;
     };
-    s.center = {middle(s.vertMin.x, s.vertMax.x), middle(s.vertMin.y, s.vertMax.y),
-                middle(s.vertMin.z, s.vertMax.z)};
+    s.center = {middle(lo.x, hi.x), middle(lo.y, hi.y), middle(lo.z, hi.z)};
 }
 
 }  // namespace
 
-std::string InputSummary(const AppState& state, std::int64_t fileSize) {
-    const double corners = static_cast<double>(state.cornerCount);
+std::string InputSummary(const ScanResult& scan, const std::string& fileName,
+                         std::int64_t fileSize) {
+    const double corners = static_cast<double>(scan.CornerCount());
     return "INPUT FILE\r"
            "File name:  " +
-           state.inFile.Name() +
+           fileName +
            "\r"
            "File size:  " +
            FormatValue(static_cast<double>(fileSize), "#,0 bytes") +
            "\r"
            "# meshes:   " +
-           PlainNumber(state.meshCount) +
+           PlainNumber(scan.MeshCount()) +
            "\r"
            "# faces:    " +
            FormatValue(corners / 3, "#,0") +
@@ -210,31 +204,22 @@ std::string InputSummary(const AppState& state, std::int64_t fileSize) {
            FormatValue(corners, "#,0");
 }
 
-bool MeshScan(AppState& state, Controls& controls, std::string* error) {
-    state.meshCount = 0;
-    state.cornerCount = 0;
-    state.meshes.clear();
-    state.corners.release();
-    state.pool.Clear();
-    state.leftOut = LeftOutTriangles{};
-    // Nothing of an earlier file survives a scan: bounds and derived values start at 0, and
-    // the conversion index (which refers to the old pool) is dropped.
-    state.vertMin = state.vertMax = state.normMin = state.normMax = state.center = Vec3{};
-    state.viewSize = 0;
-    state.vertMinSum = state.vertMaxSum = state.vertSpan = 0;
-    state.normMinSum = state.normMaxSum = state.normSpan = 0;
-    state.vertRemap.release();
-    state.normRemap.release();
-    state.vertList.release();
-    state.normList.release();
-    state.vertTop = state.normTop = -1;
-    state.usedCornerCount = 0;
+bool ScanMeshes(const std::string& path, ScanResult& scan, Controls& controls,
+                std::string* error) {
+    scan.meshes.clear();
+    scan.corners.release();
+    scan.pool.Clear();
+    scan.leftOut = LeftOutTriangles{};
+    // Bounds and derived values start at 0: a file without vectors has none of an earlier one.
+    scan.vertices = scan.normals = Bounds{};
+    scan.center = Vec3{};
+    scan.viewSize = 0;
 
-    const std::string name = state.inFile.Name();
+    const std::string name = FileName(path);
 
     TextReader stream;
     std::string openError;
-    if (!stream.Open(state.inFile.path, &openError)) {
+    if (!stream.Open(path, &openError)) {
         if (error) *error = openError;
         controls.SetProgress(0);
         return false;
@@ -259,7 +244,7 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
         }
     };
     Progress shown{stream, controls, name,
-                   static_cast<double>(std::max<std::int64_t>(1, FileSize(state.inFile.path).value_or(1)))};
+                   static_cast<double>(std::max<std::int64_t>(1, FileSize(path).value_or(1)))};
     stream.SetBlockHook([](void* p) { static_cast<Progress*>(p)->Show(); }, &shown);
     const auto progress = [&] { shown.Show(); };
 
@@ -269,7 +254,7 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
     std::size_t end = 0;
     std::string vectorText;
     QuickVectorReader quick;
-    LeftOutTriangles& leftOut = state.leftOut;
+    LeftOutTriangles& leftOut = scan.leftOut;
 
     for (;;) {
         pos = FindInStream(pos, cursor, "mesh");
@@ -280,7 +265,7 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
         ++pos;
 
         std::int64_t faces = 0;
-        const auto firstCorner = static_cast<std::int64_t>(state.corners.size());
+        const auto firstCorner = static_cast<std::int64_t>(scan.corners.size());
         bool fileEnded = false;
         std::string_view token = ReadToken(pos, end, cursor, '{');
         for (;;) {
@@ -300,7 +285,7 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
 
             PassEnd passed = PassEnd::Entry;
             if (triangle) {
-                passed = ReadTriangle(cursor, pos, end, initialise, state, quick, vectorText,
+                passed = ReadTriangle(cursor, pos, end, initialise, scan, quick, vectorText,
                                       faces, leftOut);
             } else if (comment && token[1] == '/') {
                 pos = cursor.line.size();
@@ -319,28 +304,17 @@ bool MeshScan(AppState& state, Controls& controls, std::string* error) {
             token = NextToken(pos, end, cursor);
         }
 
-        const int row = static_cast<int>(state.meshCount);
-        state.meshes.push_back(MeshRow{"Mesh" + FormatValue(static_cast<double>(row), "000"), faces,
-                                       0, true, firstCorner});
-        controls.AddMeshEntry(state.meshes.back().name + " (" + PlainNumber(faces) + " faces)");
-        ++state.meshCount;
-        state.cornerCount = static_cast<std::int64_t>(state.corners.size());
-        state.selCount = state.meshCount;  // every mesh is added checked and included
+        const auto row = static_cast<double>(scan.MeshCount());
+        scan.meshes.push_back(
+            MeshRow{"Mesh" + FormatValue(row, "000"), faces, 0, true, firstCorner});
         if (fileEnded) break;
     }
 
-    quick.Settle(state);  // the last triangle's new texts
+    quick.Settle(scan);  // the last triangle's new texts
     const bool failed = stream.Failed();
     const std::string readError = stream.Error();
     stream.Close();
-    const auto size = FileSize(state.inFile.path);
-    controls.SetInputSummary(InputSummary(state, size.value_or(0)));
-    if (state.meshCount > 0) {
-        ComputeDerivedValues(state);
-        const double v = PreviewViewSize(state);
-        controls.SetSurfaceScale(static_cast<float>(-v / 2), static_cast<float>(v / 2),
-                                 static_cast<float>(v), static_cast<float>(-v));
-    }
+    if (!scan.meshes.empty()) ComputeDerivedValues(scan);
     controls.SetProgress(0);
     if (failed) {
         if (error) *error = readError;

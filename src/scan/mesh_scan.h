@@ -8,14 +8,17 @@
 
 namespace polyknit {
 
-// Scans state.inFile for meshes of smooth triangles: fills
-// meshes, corners, the pool, the bounds and derived values, adds one checked entry per mesh to
-// the mesh list, writes the input summary and shows progress. False, with `error` holding the
-// system's reason, when the file could not be opened or read; the tables are then those of a
-// scan that found nothing.
-bool MeshScan(AppState& state, Controls& controls, std::string* error = nullptr);
+// Scans the file at `path` for meshes of smooth triangles into `scan` (emptied first): the
+// mesh and corner tables, the pool, the bounds and the values derived from them, and the
+// triangles left out; shows its progress on `controls`. False, with `error` holding the
+// system's reason, when the file could not be opened or read; `scan` then holds what was
+// read before.
+bool ScanMeshes(const std::string& path, ScanResult& scan, Controls& controls,
+                std::string* error = nullptr);
 
-// The input summary text of the last scan (seven lines joined by "\r").
-std::string InputSummary(const AppState& state, std::int64_t fileSize);
+// The input summary of a scan of the file `fileName` of `fileSize` bytes (seven lines joined
+// by "\r").
+std::string InputSummary(const ScanResult& scan, const std::string& fileName,
+                         std::int64_t fileSize);
 
 }  // namespace polyknit

@@ -307,7 +307,7 @@ QuickVectorReader::Recent* QuickVectorReader::Look(const char* raw, std::size_t 
 
 QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, std::size_t gt,
                                                  Recent* slot, VectorKind kind, bool initialise,
-                                                 AppState& state, std::uint32_t& id,
+                                                 ScanResult& scan, std::uint32_t& id,
                                                  Pending& pending, std::size_t& pos,
                                                  std::size_t& end) {
     Vec3 values;
@@ -322,8 +322,8 @@ QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, 
         if (length == 0) return Step::NotPlain;
     }
 
-    Vec3& min = kind == VectorKind::Vertex ? state.vertMin : state.normMin;
-    Vec3& max = kind == VectorKind::Vertex ? state.vertMax : state.normMax;
+    Vec3& min = kind == VectorKind::Vertex ? scan.vertices.min : scan.normals.min;
+    Vec3& max = kind == VectorKind::Vertex ? scan.vertices.max : scan.normals.max;
     if (initialise) {
         min = max = values;
     } else {
@@ -346,10 +346,10 @@ QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, 
     if (plain) {
         pending.decimals = decimals;
         pending.values = values;
-        pending.hash = state.pool.PrepareDecimal(digits, decimals);
+        pending.hash = scan.pool.PrepareDecimal(digits, decimals);
         return Step::Pending;
     }
-    id = state.pool.Intern(std::string_view(text, length));
+    id = scan.pool.Intern(std::string_view(text, length));
     Note(pending, id);
     return Step::Done;
 }
@@ -375,24 +375,24 @@ void QuickVectorReader::ForgetTriangle() {
     notedCount_ = 0;
 }
 
-std::uint32_t QuickVectorReader::Resolve(const Pending& pending, AppState& state) {
+std::uint32_t QuickVectorReader::Resolve(const Pending& pending, ScanResult& scan) {
     const std::uint32_t id =
-        state.pool.InternPrepared(pending.values, pending.decimals, pending.hash);
+        scan.pool.InternPrepared(pending.values, pending.decimals, pending.hash);
     Note(pending, id);
     return id;
 }
 
-void QuickVectorReader::Settle(AppState& state) {
+void QuickVectorReader::Settle(ScanResult& scan) {
     for (int k = 0; k < waitingCount_; ++k) {
         const Pending& p = waiting_[k];
-        const std::uint32_t id = Resolve(p, state);
-        CornerRow& row = state.corners[p.row];
+        const std::uint32_t id = Resolve(p, scan);
+        CornerRow& row = scan.corners[p.row];
         (p.field == 0 ? row.vertex : row.normal) = id;
     }
     waitingCount_ = 0;
     for (int k = 0; k < newCornerCount_; ++k) {
         const NewCorner& c = newCorners_[k];
-        const CornerRow& row = state.corners[c.row];
+        const CornerRow& row = scan.corners[c.row];
         c.slot->vertex = row.vertex;
         c.slot->normal = row.normal;
         c.slot->length = c.length;
@@ -404,8 +404,8 @@ void QuickVectorReader::Settle(AppState& state) {
 }
 
 bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_t& end,
-                             VectorKind kind, bool initialise, AppState& state, std::uint32_t& id) {
-    Settle(state);
+                             VectorKind kind, bool initialise, ScanResult& scan, std::uint32_t& id) {
+    Settle(scan);
     const char* s = line.data();
     const std::size_t n = line.size();
     if (end >= n) return false;
@@ -425,18 +425,18 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
     }
     Pending pending;
     std::size_t mark = 0, zEnd = 0;
-    const Step step = Parse(s, lt, gt, slot, kind, initialise, state, id, pending, mark, zEnd);
+    const Step step = Parse(s, lt, gt, slot, kind, initialise, scan, id, pending, mark, zEnd);
     if (step == Step::NotPlain) return false;
-    if (step == Step::Pending) id = Resolve(pending, state);
+    if (step == Step::Pending) id = Resolve(pending, scan);
     pos = mark;
     end = zEnd;
     return true;
 }
 
 int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std::size_t& end,
-                                    bool initialise, AppState& state, std::uint32_t ids[6]) {
+                                    bool initialise, ScanResult& scan, std::uint32_t ids[6]) {
     // The last triangle's new texts: their table reads have had the work since to arrive.
-    Settle(state);
+    Settle(scan);
     const char* s = line.data();
     const std::size_t n = line.size();
     int waiting[6];
@@ -455,7 +455,7 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
         }
         Pending& p = waiting_[waitingCount_];
         std::size_t mark = 0, zEnd = 0;
-        const Step step = Parse(s, lt, gt, slot, kind, first, state, ids[index], p, mark, zEnd);
+        const Step step = Parse(s, lt, gt, slot, kind, first, scan, ids[index], p, mark, zEnd);
         if (step == Step::NotPlain) return false;
         if (step == Step::Pending) {
             waiting[waitingCount_++] = index;
@@ -466,7 +466,7 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
         return true;
     };
 
-    const std::size_t firstRow = state.corners.size();
+    const std::size_t firstRow = scan.corners.size();
     int count = 0;
     while (count < 6 && end < n) {
         const std::size_t lt = FindByte(s, end, n, '<');
@@ -516,13 +516,13 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
         }
     }
     if (count < 6) {  // the caller reads on: every id now, and no rows, no corners noted
-        for (int k = 0; k < waitingCount_; ++k) ids[waiting[k]] = Resolve(waiting_[k], state);
+        for (int k = 0; k < waitingCount_; ++k) ids[waiting[k]] = Resolve(waiting_[k], scan);
         waitingCount_ = 0;
         newCornerCount_ = 0;
         return count;
     }
     const CornerRow rows[3] = {{ids[0], ids[1]}, {ids[2], ids[3]}, {ids[4], ids[5]}};
-    state.corners.append(rows, 3);
+    scan.corners.append(rows, 3);
     for (int k = 0; k < waitingCount_; ++k) {
         waiting_[k].row = firstRow + static_cast<std::size_t>(waiting[k] / 2);
         waiting_[k].field = waiting[k] % 2;

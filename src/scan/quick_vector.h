@@ -19,24 +19,24 @@ class QuickVectorReader {
     QuickVectorReader();
 
     // Reads the vector that ReadVector would read from `end` of `line` when it has the plain
-    // form: interns its canonical text into state.pool, keeps the bounds and leaves `pos` and
+    // form: interns its canonical text into scan.pool, keeps the bounds and leaves `pos` and
     // `end` where ReadVector would. False, with nothing changed, when it has not.
     bool Read(std::string_view line, std::size_t& pos, std::size_t& end, VectorKind kind,
-              bool initialise, AppState& state, std::uint32_t& id);
+              bool initialise, ScanResult& scan, std::uint32_t& id);
 
     // Reads the six vectors of a smooth triangle (vertex, normal, vertex, normal, ...) from
     // `end` of `line` as six calls of Read would, `initialise` standing for the first vertex
     // and normal, and stops at the first that has not the plain form. Gives how many it read;
     // `pos` and `end` stand after the last of them. When it read all six it has appended the
-    // triangle's three rows to state.corners itself, and a new text among them may still be
+    // triangle's three rows to scan.corners itself, and a new text among them may still be
     // waiting for its pool id, which the next call (or Settle) fills in: its table read
     // overlaps the work on the next line. Otherwise ids[0 .. count) are theirs and nothing
     // is appended.
     int ReadTriangle(std::string_view line, std::size_t& pos, std::size_t& end, bool initialise,
-                     AppState& state, std::uint32_t ids[6]);
+                     ScanResult& scan, std::uint32_t ids[6]);
 
     // Gives every waiting vector its pool id (in the corner rows and the recent texts).
-    void Settle(AppState& state);
+    void Settle(ScanResult& scan);
 
     // Marks the start of a triangle's vectors. ForgetTriangle then drops what has been noted
     // among the recent texts since: a triangle that is left out gives back its bounds, so
@@ -101,10 +101,10 @@ class QuickVectorReader {
     // decimal text is left pending, its table read started; any other is looked up at once and its
     // id set.
     Step Parse(const char* s, std::size_t lt, std::size_t gt, Recent* slot, VectorKind kind,
-               bool initialise, AppState& state, std::uint32_t& id, Pending& pending,
+               bool initialise, ScanResult& scan, std::uint32_t& id, Pending& pending,
                std::size_t& pos, std::size_t& end);
     // Looks a pending vector up (adding it when new) and notes it among the recent ones.
-    std::uint32_t Resolve(const Pending& pending, AppState& state);
+    std::uint32_t Resolve(const Pending& pending, ScanResult& scan);
     void Note(const Pending& pending, std::uint32_t id);
 
     std::vector<Recent> recent_;

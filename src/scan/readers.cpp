@@ -208,7 +208,7 @@ std::size_t FindInBlock(std::size_t start, LineCursor& cursor, char target, Bloc
 }
 
 bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKind kind,
-                bool initialise, AppState& state, std::string& text, BlockWatch& watch) {
+                bool initialise, ScanResult& scan, std::string& text, BlockWatch& watch) {
     char buf[3 * kMaxCanonicalNumber + 8];
     char* o = buf;
     *o++ = '<';
@@ -234,8 +234,8 @@ bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKi
     if (gt == kNotFound) return false;
     if (cursor.number != zLine) pos = end = gt;
 
-    Vec3& min = kind == VectorKind::Vertex ? state.vertMin : state.normMin;
-    Vec3& max = kind == VectorKind::Vertex ? state.vertMax : state.normMax;
+    Vec3& min = kind == VectorKind::Vertex ? scan.vertices.min : scan.normals.min;
+    Vec3& max = kind == VectorKind::Vertex ? scan.vertices.max : scan.normals.max;
     double* mins[3] = {&min.x, &min.y, &min.z};
     double* maxs[3] = {&max.x, &max.y, &max.z};
     for (int i = 0; i < 3; ++i) {
@@ -252,9 +252,9 @@ bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKi
 }
 
 bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKind kind,
-                bool initialise, AppState& state, std::string& text) {
+                bool initialise, ScanResult& scan, std::string& text) {
     BlockWatch watch;
-    return ReadVector(cursor, pos, end, kind, initialise, state, text, watch);
+    return ReadVector(cursor, pos, end, kind, initialise, scan, text, watch);
 }
 
 

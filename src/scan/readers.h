@@ -70,15 +70,15 @@ std::size_t PlainStretchEnd(std::string_view line, std::size_t start);
 enum class VectorKind { Vertex = 0, Normal = 1 };
 
 // Reads "<" x "," y "," z ">" from `end` on inside the watched stretch, keeps the bounds of
-// its kind in `state` (set by it when `initialise`, widened otherwise) and writes its
+// its kind in `scan` (set by it when `initialise`, widened otherwise) and writes its
 // canonical text into `text`. An empty component (its delimiter right after the one before)
 // is 0. `pos` is left at the z component's "," and `end` where the z token ended, or both
-// at the ">" where that stands on a later line. False, with nothing changed in `state`, when
+// at the ">" where that stands on a later line. False, with nothing changed in `scan`, when
 // the stretch or the file ends before the vector's ">".
 bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKind kind,
-                bool initialise, AppState& state, std::string& text, BlockWatch& watch);
+                bool initialise, ScanResult& scan, std::string& text, BlockWatch& watch);
 // The same, in a stretch of its own (one block open).
 bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKind kind,
-                bool initialise, AppState& state, std::string& text);
+                bool initialise, ScanResult& scan, std::string& text);
 
 }  // namespace polyknit

@@ -10,30 +10,24 @@ namespace polyknit {
 std::string FileRef::Name() const { return FileName(path); }
 
 void ResetToStartDefaults(AppState& state) {
-    state.pi = 3.14159265358979323846;
-    state.perspective = false;
-    state.withScene = false;
-    state.showMode = 0;
-    state.textureTop = 0;
-    state.viewAngle = {0, 0};
-    state.objName = "MeshObject";
-    state.palette = {"<1,1,1>", "<1,0,0>", "<0,1,0>", "<0,0,1>",
-                     "<1,1,0>", "<1,0,1>", "<0,1,1>", "<0,0,0>"};
+    state.view.perspective = false;
+    state.output.withScene = false;
+    state.view.showMode = ShowMode::All;
+    state.view.angles = {};
+    state.output.objectName = "MeshObject";
+    ResetTextures(state);
 }
 
-void ResetTextures(AppState& state) {
-    state.textureTop = 0;
-    state.textures.assign(1, TextureRow{});
-}
+void ResetTextures(AppState& state) { state.textures.assign(1, TextureRow{}); }
 
 double PreviewViewSize(const AppState& state) {
-    const double v = state.viewSize;
+    const double v = state.scan.viewSize;
     return (v > 0 && std::isfinite(v)) ? v : 1.0;
 }
 
 int MeshOfCorner(const AppState& state, std::int64_t corner) {
-    const auto& meshes = state.meshes;
-    const auto count = static_cast<std::size_t>(state.meshCount);
+    const auto& meshes = state.scan.meshes;
+    const auto count = static_cast<std::size_t>(state.scan.MeshCount());
     // The last mesh whose first corner is at or before `corner` and that owns corners.
     auto it = std::upper_bound(meshes.begin(), meshes.begin() + static_cast<std::ptrdiff_t>(count),
                                corner, [](std::int64_t c, const MeshRow& m) { return c < m.firstCorner; });

@@ -1,8 +1,7 @@
-// AppState: the one record of program state, owned by the application and passed by
-// reference to every procedure that works on it.
+// The program's state, in the parts that belong together: the scan result, the view and
+// selection, the texture names, the conversion result and the output options.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "state/pod_vector.h"
 #include "state/vector_pool.h"
+#include "text/vec3.h"
 
 namespace polyknit {
 
@@ -51,59 +51,85 @@ struct LeftOutTriangles {
     std::int64_t firstLine = 0;
 };
 
-struct AppState {
-    // Files
-    FileRef inFile;
-    FileRef outFile;
+// The bounds of the vertices, or of the normals, a scan read.
+struct Bounds {
+    Vec3 min;
+    Vec3 max;
+};
 
-    // Counts
-    std::int64_t meshCount = 0;
-    std::int64_t cornerCount = 0;
-    std::int64_t usedCornerCount = 0;
-    std::int64_t selCount = 0;
-
-    // Tables of the last scan
+// What the scan of the input found: the mesh and corner tables, the distinct vector texts,
+// their bounds and the values derived from them. Nothing of an earlier file survives a scan.
+struct ScanResult {
     std::vector<MeshRow> meshes;
     PodVector<CornerRow> corners;
     VectorPool pool;
+    Bounds vertices;
+    Bounds normals;
+    Vec3 center;          // the middle of the vertex bounds
+    double viewSize = 0;  // 1.2 x the diagonal of the vertex bounds
     LeftOutTriangles leftOut;
 
-    // Bounds of every vertex and normal read in the last scan, and the values derived from them
-    Vec3 vertMin, vertMax, normMin, normMax;
-    Vec3 center;
-    double viewSize = 0;
-    double vertMinSum = 0, vertMaxSum = 0, vertSpan = 0;
-    double normMinSum = 0, normMaxSum = 0, normSpan = 0;
+    std::int64_t MeshCount() const { return static_cast<std::int64_t>(meshes.size()); }
+    std::int64_t CornerCount() const { return static_cast<std::int64_t>(corners.size()); }
+};
 
-    // Conversion index. The included corners, mesh by mesh in corner order, are the output
-    // corners (three per output face): a corner's vertex index is vertRemap[its vertex id], its
-    // normal index normRemap[its normal id], its texture row that of its mesh. The writer maps
-    // the corners as it writes them, so no table of output corners is held.
-    PodVector<std::uint32_t> vertRemap;  // pool id -> index into vertList; kNoId: not included
-    PodVector<std::uint32_t> normRemap;  // pool id -> index into normList; kNoId: not included
-    PodVector<std::uint32_t> vertList;  // pool ids of the distinct vertex texts, first appearance order
-    PodVector<std::uint32_t> normList;  // the same for normal texts
-    std::int64_t vertTop = -1;
-    std::int64_t normTop = -1;
+// What the preview shows of the meshes.
+enum class ShowMode {
+    All = 0,                // every included mesh
+    HighlightSelected = 1,  // every included mesh, the others grey
+    OnlySelected = 2,       // the selected mesh alone
+};
 
-    // Textures
-    std::vector<TextureRow> textures;
-    int textureTop = 0;
-    std::array<std::string, 8> palette{"<1,1,1>", "<1,0,0>", "<0,1,0>", "<0,0,1>",
-                                       "<1,1,0>", "<1,0,1>", "<0,1,1>", "<0,0,0>"};
+// The two view angles in degrees, -180..180.
+struct ViewAngles {
+    int horizontal = 0;  // turn about y
+    int vertical = 0;    // turn about x
+    bool operator==(const ViewAngles&) const = default;
+};
 
-    // View and selection
-    int selMesh = 0;
-    int showMode = 0;  // 0 all included, 1 highlight selected, 2 only selected
-    std::array<int, 2> viewAngle{0, 0};  // [0] about y, [1] about x, degrees -180..180
+// The view of the meshes and the user's selection among them.
+struct ViewState {
+    int selectedMesh = 0;  // the mesh the texture choices act on; -1 with no file loaded
+    ShowMode showMode = ShowMode::All;
+    ViewAngles angles;
     bool perspective = false;
-    bool loaded = false;
+    std::int64_t includedCount = 0;  // meshes included, kept with every change
+};
 
-    // Output options and misc
-    std::string objName = "MeshObject";
-    bool withScene = false;
-    std::chrono::steady_clock::time_point startTime{};
-    double pi = 3.14159265358979323846;
+// The conversion index. The included corners, mesh by mesh in corner order, are the output
+// corners (three per output face): a corner's vertex index is vertexRemap[its vertex id], its
+// normal index normalRemap[its normal id], its texture row that of its mesh. The writer maps
+// the corners as it writes them, so no table of output corners is held.
+struct ConversionResult {
+    PodVector<std::uint32_t> vertexRemap;  // pool id -> index into vertices; kNoId: not included
+    PodVector<std::uint32_t> normalRemap;  // pool id -> index into normals; kNoId: not included
+    PodVector<std::uint32_t> vertices;  // pool ids of the distinct vertex texts, first appearance order
+    PodVector<std::uint32_t> normals;   // the same for normal texts
+    std::int64_t usedCorners = 0;       // corners of the included meshes
+};
+
+// The choices of the output file.
+struct OutputOptions {
+    std::string objectName = "MeshObject";
+    bool withScene = false;  // texture declarations and the default scene ahead of the object
+};
+
+// The program's state, owned by the application and passed by reference.
+struct AppState {
+    FileRef inFile;
+    FileRef outFile;
+    bool loaded = false;  // a file with meshes is loaded
+
+    ScanResult scan;
+    ViewState view;
+    // The texture names: row r is entry r of the texture box; row 0 stands for no texture.
+    std::vector<TextureRow> textures;
+    ConversionResult conversion;
+    OutputOptions output;
+
+    std::chrono::steady_clock::time_point startTime{};  // of the command running
+
+    int LastTextureRow() const { return static_cast<int>(textures.size()) - 1; }
 };
 
 // The defaults the main window gives AppState when it loads.

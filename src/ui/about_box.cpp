@@ -27,7 +27,7 @@ QString AboutBox::NoticeText() {
 }
 
 AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(QStringLiteral("About polyknit"));
     // A fixed dialog frame: a title and a close box, no minimize, maximize or help button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -43,7 +43,7 @@ AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
     small.setPointSizeF(8);
 
     auto* desc = new QLabel(DescriptionText(), this);
-    desc->setObjectName(QStringLiteral("lblDesc"));
+    desc->setObjectName(QStringLiteral("description"));
     desc->setTextFormat(Qt::PlainText);
     desc->setAlignment(Qt::AlignCenter);
     desc->setFont(small);
@@ -51,7 +51,7 @@ AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
     desc->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setObjectName(QStringLiteral("ok"));
     QFont okFont(QStringLiteral("Liberation Sans"));
     okFont.setPointSizeF(9.75);
     ok->setFont(okFont);
@@ -62,7 +62,7 @@ AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* line = new QFrame(this);
-    line->setObjectName(QStringLiteral("Line1"));
+    line->setObjectName(QStringLiteral("line"));
     line->setGeometry(0, u.Px(3660), width(), 1);
     line->setAutoFillBackground(true);
     QPalette linePalette = line->palette();

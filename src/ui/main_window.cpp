@@ -80,7 +80,7 @@ QLabel* PanelLabel(const QString& name, const QString& text, QWidget* parent) {
 
 MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), state_(state), dialogs_(dialogs), units_(ScreenUnits()) {
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Polyknit"));
     setWindowIcon(WindowIcon());
     // A fixed frame with a minimize button and no maximize button.
@@ -145,23 +145,23 @@ void MainWindow::BuildToolbars(QWidget* client) {
         bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         return bar;
     };
-    tbrOpen_ = makeBar(QStringLiteral("tbrOpen"));
-    tbrOpen_->addAction(input_);
-    tbrOpen_->addSeparator();
-    tbrOpen_->addAction(output_);
-    tbrOpen_->addSeparator();
-    tbrOpen_->addAction(process_);
-    toolbar1_ = makeBar(QStringLiteral("Toolbar1"));
-    toolbar1_->addAction(quit_);
+    commandBar_ = makeBar(QStringLiteral("commandBar"));
+    commandBar_->addAction(input_);
+    commandBar_->addSeparator();
+    commandBar_->addAction(output_);
+    commandBar_->addSeparator();
+    commandBar_->addAction(process_);
+    quitBar_ = makeBar(QStringLiteral("quitBar"));
+    quitBar_->addAction(quit_);
 
     // The designed sizes, grown where the font needs more (picture and caption one under the
     // other), but never into the controls below the strip.
     const int height = std::min(
         units_.Px(660) - 2,
-        std::max({units_.Px(540), tbrOpen_->sizeHint().height(), toolbar1_->sizeHint().height()}));
-    tbrOpen_->setGeometry(0, 0, std::max(units_.Px(2895), tbrOpen_->sizeHint().width()), height);
-    const int quitWidth = std::max(units_.Px(795), toolbar1_->sizeHint().width());
-    toolbar1_->setGeometry(units_.Px(kClientWidth) - quitWidth, 0, quitWidth, height);
+        std::max({units_.Px(540), commandBar_->sizeHint().height(), quitBar_->sizeHint().height()}));
+    commandBar_->setGeometry(0, 0, std::max(units_.Px(2895), commandBar_->sizeHint().width()), height);
+    const int quitWidth = std::max(units_.Px(795), quitBar_->sizeHint().width());
+    quitBar_->setGeometry(units_.Px(kClientWidth) - quitWidth, 0, quitWidth, height);
 }
 
 void MainWindow::BuildSummaries(QWidget* client) {
@@ -179,22 +179,22 @@ void MainWindow::BuildSummaries(QWidget* client) {
         label->setGeometry(units_.Rect(15, top, 4815, 1695));
         return label;
     };
-    iFile_ = makeSummary(QStringLiteral("iFile"), QStringLiteral("Input file statistics."), 660);
-    oFile_ = makeSummary(QStringLiteral("oFile"), QStringLiteral("Output file statistics."), 2355);
+    inputSummary_ = makeSummary(QStringLiteral("inputSummary"), QStringLiteral("Input file statistics."), 660);
+    outputSummary_ = makeSummary(QStringLiteral("outputSummary"), QStringLiteral("Output file statistics."), 2355);
 }
 
 void MainWindow::BuildMeshFrame(QWidget* client) {
-    vis_ = new QGroupBox(QStringLiteral("Meshes"), client);
-    vis_->setObjectName(QStringLiteral("Vis"));
-    vis_->setFont(ArialFont());
-    vis_->setGeometry(units_.Rect(15, 4050, 4815, 2175));
+    meshFrame_ = new QGroupBox(QStringLiteral("Meshes"), client);
+    meshFrame_->setObjectName(QStringLiteral("meshFrame"));
+    meshFrame_->setFont(ArialFont());
+    meshFrame_->setGeometry(units_.Rect(15, 4050, 4815, 2175));
 
-    mNam_ = new EntryList(true, vis_);
-    mNam_->setObjectName(QStringLiteral("MNam"));
-    mNam_->setToolTip(QStringLiteral(
+    meshList_ = new EntryList(true, meshFrame_);
+    meshList_->setObjectName(QStringLiteral("meshList"));
+    meshList_->setToolTip(QStringLiteral(
         "Declared meshes found in input file. Unchecked meshes won't be displayed or included "
         "in mesh2 object."));
-    mNam_->setGeometry(units_.Rect(120, 300, 2715, 1080));
+    meshList_->setGeometry(units_.Rect(120, 300, 2715, 1080));
 
     const QString captions[3] = {QStringLiteral("Show all included meshes"),
                                  QStringLiteral("Highlight selected mesh"),
@@ -203,38 +203,38 @@ void MainWindow::BuildMeshFrame(QWidget* client) {
                              QStringLiteral("Show all meshes and highlight selected mesh."),
                              QStringLiteral("Show only selected mesh.")};
     for (int i = 0; i < 3; ++i) {
-        auto* button = new QRadioButton(captions[i], vis_);
-        button->setObjectName(QStringLiteral("sMesh_%1").arg(i));
+        auto* button = new QRadioButton(captions[i], meshFrame_);
+        button->setObjectName(QStringLiteral("showMode_%1").arg(i));
         button->setToolTip(tips[i]);
         button->setGeometry(units_.Rect(120, 1410 + 240 * i, 2715, 240));
-        sMesh_[static_cast<std::size_t>(i)] = button;
+        showModeButtons_[static_cast<std::size_t>(i)] = button;
     }
-    sMesh_[0]->setChecked(true);
+    showModeButtons_[0]->setChecked(true);
 
-    lblTxt_ = new QLabel(QStringLiteral("Textures:"), vis_);
-    lblTxt_->setObjectName(QStringLiteral("lblTxt"));
-    lblTxt_->setGeometry(units_.Rect(2940, 300, 1755, 240));
+    textureLabel_ = new QLabel(QStringLiteral("Textures:"), meshFrame_);
+    textureLabel_->setObjectName(QStringLiteral("textureLabel"));
+    textureLabel_->setGeometry(units_.Rect(2940, 300, 1755, 240));
 
-    lstTxture_ = new TextureBox(vis_);
-    lstTxture_->setObjectName(QStringLiteral("lstTxture"));
+    textureBox_ = new TextureBox(meshFrame_);
+    textureBox_->setObjectName(QStringLiteral("textureBox"));
     const QString tip = QStringLiteral("Select or add textures to associate with each mesh");
-    lstTxture_->setToolTip(tip);
-    lstTxture_->Edit()->setToolTip(tip);
-    lstTxture_->List()->setToolTip(tip);
-    lstTxture_->setGeometry(units_.Rect(2940, 570, 1755, 1530));
+    textureBox_->setToolTip(tip);
+    textureBox_->Edit()->setToolTip(tip);
+    textureBox_->List()->setToolTip(tip);
+    textureBox_->setGeometry(units_.Rect(2940, 570, 1755, 1530));
 }
 
 void MainWindow::BuildView(QWidget* client) {
-    pic_ = new PreviewSurface(client);
-    pic_->setObjectName(QStringLiteral("Pic"));
-    pic_->setGeometry(units_.Rect(4860, 660, 5715, 5715));
+    preview_ = new PreviewSurface(client);
+    preview_->setObjectName(QStringLiteral("preview"));
+    preview_->setGeometry(units_.Rect(4860, 660, 5715, 5715));
 
-    picP_ = new QCheckBox(QStringLiteral("Perspective"), pic_);
-    picP_->setObjectName(QStringLiteral("picP"));
-    picP_->setFont(ArialFont());
-    picP_->setToolTip(QStringLiteral("Set perspective view on/off."));
-    picP_->setGeometry(QRect(QPoint(3, 3), units_.Size(1815, 195)).adjusted(0, 0, 0, 4));
-    picP_->setAutoFillBackground(true);
+    perspectiveBox_ = new QCheckBox(QStringLiteral("Perspective"), preview_);
+    perspectiveBox_->setObjectName(QStringLiteral("perspective"));
+    perspectiveBox_->setFont(ArialFont());
+    perspectiveBox_->setToolTip(QStringLiteral("Set perspective view on/off."));
+    perspectiveBox_->setGeometry(QRect(QPoint(3, 3), units_.Size(1815, 195)).adjusted(0, 0, 0, 4));
+    perspectiveBox_->setAutoFillBackground(true);
 
     const auto makeBar = [client](const QString& name, Qt::Orientation orientation) {
         auto* bar = new QScrollBar(orientation, client);
@@ -247,43 +247,43 @@ void MainWindow::BuildView(QWidget* client) {
         bar->setTracking(false);
         return bar;
     };
-    pV_ = makeBar(QStringLiteral("pV"), Qt::Vertical);
-    pV_->setGeometry(units_.Rect(4860 + 5715, 660, 255, 5715));
-    pH_ = makeBar(QStringLiteral("pH"), Qt::Horizontal);
-    pH_->setGeometry(units_.Rect(4860, 660 + 5715, 5715, 255));
+    pitchBar_ = makeBar(QStringLiteral("pitchBar"), Qt::Vertical);
+    pitchBar_->setGeometry(units_.Rect(4860 + 5715, 660, 255, 5715));
+    yawBar_ = makeBar(QStringLiteral("yawBar"), Qt::Horizontal);
+    yawBar_->setGeometry(units_.Rect(4860, 660 + 5715, 5715, 255));
 }
 
 void MainWindow::BuildOutputOptions(QWidget* client) {
-    lblON_ = new QLabel(QStringLiteral("Object Name:"), client);
-    lblON_->setObjectName(QStringLiteral("lblON"));
-    lblON_->setFont(ArialFont());
-    lblON_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblON_->setGeometry(units_.Rect(15, 6285, 1110, 330));
+    objectNameLabel_ = new QLabel(QStringLiteral("Object Name:"), client);
+    objectNameLabel_->setObjectName(QStringLiteral("objectNameLabel"));
+    objectNameLabel_->setFont(ArialFont());
+    objectNameLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    objectNameLabel_->setGeometry(units_.Rect(15, 6285, 1110, 330));
 
-    obNam_ = new QLineEdit(QStringLiteral("MeshObject"), client);
-    obNam_->setObjectName(QStringLiteral("obNam"));
-    obNam_->setFont(ArialFont());
-    obNam_->setToolTip(QStringLiteral("Object name for mesh2 in output file."));
-    obNam_->setGeometry(units_.Rect(1185, 6285, 1575, 330));
+    objectNameBox_ = new QLineEdit(QStringLiteral("MeshObject"), client);
+    objectNameBox_->setObjectName(QStringLiteral("objectName"));
+    objectNameBox_->setFont(ArialFont());
+    objectNameBox_->setToolTip(QStringLiteral("Object name for mesh2 in output file."));
+    objectNameBox_->setGeometry(units_.Rect(1185, 6285, 1575, 330));
 
-    defS_ = new QCheckBox(QStringLiteral("Include default scene"), client);
-    defS_->setObjectName(QStringLiteral("defS"));
+    sceneBox_ = new QCheckBox(QStringLiteral("Include default scene"), client);
+    sceneBox_->setObjectName(QStringLiteral("includeScene"));
     // The designed space holds this caption only in a narrow font such as the window's own.
-    defS_->setFont(ArialFont());
-    defS_->setToolTip(QStringLiteral("Include default POV-Ray scene in output file."));
-    defS_->setGeometry(units_.Rect(2835, 6285, 4845 - 2835, 330));
+    sceneBox_->setFont(ArialFont());
+    sceneBox_->setToolTip(QStringLiteral("Include default POV-Ray scene in output file."));
+    sceneBox_->setGeometry(units_.Rect(2835, 6285, 4845 - 2835, 330));
 
-    pBar_ = new QProgressBar(client);
-    pBar_->setObjectName(QStringLiteral("PBar"));
-    pBar_->setRange(0, 100);
-    pBar_->setValue(0);
-    pBar_->setTextVisible(false);
-    pBar_->setGeometry(units_.Rect(0, 6690, kClientWidth, 255));
+    progressBar_ = new QProgressBar(client);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    progressBar_->setTextVisible(false);
+    progressBar_->setGeometry(units_.Rect(0, 6690, kClientWidth, 255));
 }
 
 void MainWindow::BuildStatusBar() {
     auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("sbStatusBar"));
+    bar->setObjectName(QStringLiteral("statusBar"));
     bar->setSizeGripEnabled(false);
     bar->setFixedHeight(units_.Px(390));
     setStatusBar(bar);
@@ -328,30 +328,41 @@ void MainWindow::Connect() {
     connect(process_, &QAction::triggered, this, &MainWindow::RunProcess);
     connect(quit_, &QAction::triggered, this, &QWidget::close);
 
-    connect(mNam_, &EntryList::EntryChecked, this,
-            [this](int row, bool checked) { MNamItemCheck(state_, *this, row, checked); });
-    connect(mNam_, &EntryList::EntryChosen, this,
-            [this](int row) { MNamClick(state_, *this, row); });
+    connect(meshList_, &EntryList::EntryChecked, this,
+            [this](int row, bool checked) { SetMeshIncluded(state_, *this, row, checked); });
+    connect(meshList_, &EntryList::EntryChosen, this,
+            [this](int row) { SelectMesh(state_, *this, row); });
     for (int i = 0; i < 3; ++i) {
-        connect(sMesh_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
-                [this, i] { SMeshClick(state_, *this, i); });
+        connect(showModeButtons_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { SetShowMode(state_, *this, static_cast<ShowMode>(i)); });
     }
-    connect(lstTxture_, &TextureBox::EntryChosen, this,
-            [this](int row) { LstTxtureClick(state_, *this, row); });
-    connect(lstTxture_, &TextureBox::KeyReleased, this, [this](int code, const QString& text) {
-        LstTxtureKeyUp(state_, *this, code, text.toStdString());
+    connect(textureBox_, &TextureBox::EntryChosen, this,
+            [this](int row) { AssignTexture(state_, *this, row); });
+    // Every key released in the texture box clears the message; Enter takes the name typed.
+    connect(textureBox_, &TextureBox::KeyReleased, this, [this](int key, const QString& text) {
+        SetMessage(std::string());
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            EnterTextureName(state_, *this, text.toStdString());
     });
 
-    connect(pH_, &QScrollBar::valueChanged, this, [this](int v) { PHChange(state_, *this, v); });
-    connect(pV_, &QScrollBar::valueChanged, this, [this](int v) { PVChange(state_, *this, v); });
-    connect(pic_, &PreviewSurface::Pressed, this,
-            [this](int buttons, float x, float y) { PicMouseDown(state_, *this, buttons, x, y); });
-    connect(pic_, &PreviewSurface::Moved, this,
-            [this](float x, float y) { PicMouseMove(state_, *this, x, y); });
-    connect(picP_, &QCheckBox::clicked, this, [this] { PicPClick(state_, *this); });
+    const auto turn = [this] {
+        SetViewAngles(state_, *this, {yawBar_->value(), pitchBar_->value()});
+    };
+    connect(yawBar_, &QScrollBar::valueChanged, this, turn);
+    connect(pitchBar_, &QScrollBar::valueChanged, this, turn);
+    // A left press turns the view toward the point, a right press resets it; a press of
+    // other or several buttons does nothing.
+    connect(preview_, &PreviewSurface::Pressed, this, [this](int buttons, float x, float y) {
+        if (buttons == PreviewSurface::kLeftButton) TurnViewToward(state_, *this, x, y);
+        if (buttons == PreviewSurface::kRightButton) ResetView(state_, *this);
+    });
+    connect(preview_, &PreviewSurface::Moved, this,
+            [this](float x, float y) { ShowPointerAngles(state_, *this, x, y); });
+    connect(perspectiveBox_, &QCheckBox::clicked, this,
+            [this](bool on) { SetPerspective(state_, *this, on); });
 
-    connect(defS_, &QCheckBox::clicked, this, [this] { state_.withScene = !state_.withScene; });
-    connect(obNam_, &QLineEdit::textChanged, this, [this] { SetMessage(std::string()); });
+    connect(sceneBox_, &QCheckBox::clicked, this, [this] { state_.output.withScene = !state_.output.withScene; });
+    connect(objectNameBox_, &QLineEdit::textChanged, this, [this] { SetMessage(std::string()); });
 }
 
 void MainWindow::PlaceOnScreen() {
@@ -389,7 +400,7 @@ void MainWindow::RunInput() {
     OpenFile(path);
 }
 
-void MainWindow::OpenFile(const QString& path) { InputCommand(state_, *this, LocalPath(path)); }
+void MainWindow::OpenFile(const QString& path) { LoadScene(state_, *this, LocalPath(path)); }
 
 void MainWindow::RunOutput() {
     const QString path = dialogs_.SaveFileName(this);
@@ -398,10 +409,10 @@ void MainWindow::RunOutput() {
     // The input file is refused before the overwrite question matters.
     if (!IsInputFile(state_, local) && FileExists(local) && !dialogs_.ConfirmOverwrite(this))
         return;
-    OutputCommand(state_, *this, local);
+    ChooseOutput(state_, *this, local);
 }
 
-void MainWindow::RunProcess() { ProcessCommand(state_, *this, obNam_->text().toStdString()); }
+void MainWindow::RunProcess() { ConvertScene(state_, *this, objectNameBox_->text().toStdString()); }
 
 void MainWindow::ApplyViewOptions(const QString& options) {
     QMap<QString, QString> values;
@@ -411,24 +422,24 @@ void MainWindow::ApplyViewOptions(const QString& options) {
     }
     if (values.contains(QStringLiteral("mesh"))) {
         const int row = values.value(QStringLiteral("mesh")).toInt();
-        if (row >= 0 && row < mNam_->count()) {
-            mNam_->SetCurrentQuietly(row);
-            MNamClick(state_, *this, row);
+        if (row >= 0 && row < meshList_->count()) {
+            meshList_->SetCurrentQuietly(row);
+            SelectMesh(state_, *this, row);
         }
     }
     if (values.contains(QStringLiteral("mode"))) {
         const int mode = values.value(QStringLiteral("mode")).toInt();
-        if (mode >= 0 && mode < 3) sMesh_[static_cast<std::size_t>(mode)]->click();
+        if (mode >= 0 && mode < 3) showModeButtons_[static_cast<std::size_t>(mode)]->click();
     }
     if (values.contains(QStringLiteral("h")))
-        pH_->setValue(values.value(QStringLiteral("h")).toInt());
+        yawBar_->setValue(values.value(QStringLiteral("h")).toInt());
     if (values.contains(QStringLiteral("v")))
-        pV_->setValue(values.value(QStringLiteral("v")).toInt());
-    if (values.value(QStringLiteral("persp")) == QLatin1String("1") && !picP_->isChecked()) {
-        picP_->click();
+        pitchBar_->setValue(values.value(QStringLiteral("v")).toInt());
+    if (values.value(QStringLiteral("persp")) == QLatin1String("1") && !perspectiveBox_->isChecked()) {
+        perspectiveBox_->click();
     }
     if (values.contains(QStringLiteral("out"))) {
-        OutputCommand(state_, *this, LocalPath(values.value(QStringLiteral("out"))));
+        ChooseOutput(state_, *this, LocalPath(values.value(QStringLiteral("out"))));
     }
     if (values.value(QStringLiteral("process")) == QLatin1String("1")) RunProcess();
 }
@@ -443,61 +454,61 @@ void MainWindow::SetMessage(const std::string& text) {
 
 void MainWindow::SetProgress(float value) {
     const int v = value >= 100 ? 100 : (value > 0 ? static_cast<int>(value) : 0);
-    pBar_->setValue(v);
-    pBar_->repaint();
+    progressBar_->setValue(v);
+    progressBar_->repaint();
 }
 
-void MainWindow::SetInputSummary(const std::string& text) { iFile_->setText(LabelText(text)); }
-void MainWindow::SetOutputSummary(const std::string& text) { oFile_->setText(LabelText(text)); }
+void MainWindow::SetInputSummary(const std::string& text) { inputSummary_->setText(LabelText(text)); }
+void MainWindow::SetOutputSummary(const std::string& text) { outputSummary_->setText(LabelText(text)); }
 
 void MainWindow::ClearMeshList() {
-    const QSignalBlocker block(mNam_);
-    mNam_->clear();
+    const QSignalBlocker block(meshList_);
+    meshList_->clear();
 }
 
 void MainWindow::AddMeshEntry(const std::string& text) {
-    mNam_->AddEntry(QString::fromStdString(text));
+    meshList_->AddEntry(QString::fromStdString(text));
 }
 
-void MainWindow::SetCurrentMesh(int row) { mNam_->SetCurrentQuietly(row); }
+void MainWindow::SetCurrentMesh(int row) { meshList_->SetCurrentQuietly(row); }
 
-void MainWindow::ClearTextureBox() { lstTxture_->Clear(); }
+void MainWindow::ClearTextureBox() { textureBox_->Clear(); }
 
 void MainWindow::AddTextureEntry(const std::string& text) {
-    lstTxture_->AddEntry(QString::fromStdString(text));
+    textureBox_->AddEntry(QString::fromStdString(text));
 }
 
-void MainWindow::SetCurrentTexture(int row) { lstTxture_->SetCurrentQuietly(row); }
-void MainWindow::SetTextureBoxEnabled(bool enabled) { lstTxture_->setEnabled(enabled); }
-void MainWindow::SelectTextureText() { lstTxture_->SelectText(); }
-void MainWindow::FocusTextureBox() { lstTxture_->FocusEdit(); }
+void MainWindow::SetCurrentTexture(int row) { textureBox_->SetCurrentQuietly(row); }
+void MainWindow::SetTextureBoxEnabled(bool enabled) { textureBox_->setEnabled(enabled); }
+void MainWindow::SelectTextureText() { textureBox_->SelectText(); }
+void MainWindow::FocusTextureBox() { textureBox_->FocusEdit(); }
 
 void MainWindow::FocusObjectName() {
-    obNam_->setFocus(Qt::OtherFocusReason);
-    obNam_->selectAll();
+    objectNameBox_->setFocus(Qt::OtherFocusReason);
+    objectNameBox_->selectAll();
 }
 
-void MainWindow::ClearSurface() { pic_->Clear(); }
+void MainWindow::ClearSurface() { preview_->Clear(); }
 
 void MainWindow::SetSurfaceScale(float left, float top, float width, float height) {
-    pic_->SetScale(left, top, width, height);
+    preview_->SetScale(left, top, width, height);
 }
 
 void MainWindow::DrawSegments(const Segment* segments, std::size_t count, LineColour colour) {
-    pic_->Draw(segments, count, colour);
+    preview_->Draw(segments, count, colour);
 }
 
-void MainWindow::ShowSurface() { pic_->Show(); }
+void MainWindow::ShowSurface() { preview_->Show(); }
 
 void MainWindow::SetSurfaceToolTip(const std::string& text) {
-    pic_->setToolTip(QString::fromStdString(text));
+    preview_->setToolTip(QString::fromStdString(text));
 }
 
 void MainWindow::SetScrollPositions(int horizontal, int vertical) {
-    const QSignalBlocker blockH(pH_);
-    const QSignalBlocker blockV(pV_);
-    pH_->setValue(horizontal);
-    pV_->setValue(vertical);
+    const QSignalBlocker blockH(yawBar_);
+    const QSignalBlocker blockV(pitchBar_);
+    yawBar_->setValue(horizontal);
+    pitchBar_->setValue(vertical);
 }
 
 void MainWindow::SetEnabled(ControlGroup group, bool enabled) {
@@ -509,22 +520,22 @@ void MainWindow::SetEnabled(ControlGroup group, bool enabled) {
             process_->setEnabled(enabled);
             break;
         case ControlGroup::View:
-            for (QWidget* w : {static_cast<QWidget*>(picP_), static_cast<QWidget*>(pic_),
-                               static_cast<QWidget*>(pV_), static_cast<QWidget*>(pH_)}) {
+            for (QWidget* w : {static_cast<QWidget*>(perspectiveBox_), static_cast<QWidget*>(preview_),
+                               static_cast<QWidget*>(pitchBar_), static_cast<QWidget*>(yawBar_)}) {
                 w->setEnabled(enabled);
             }
             break;
         case ControlGroup::Meshes:
-            for (QWidget* w : {static_cast<QWidget*>(vis_), static_cast<QWidget*>(mNam_),
-                               static_cast<QWidget*>(sMesh_[0]), static_cast<QWidget*>(sMesh_[1]),
-                               static_cast<QWidget*>(sMesh_[2]), static_cast<QWidget*>(lblTxt_),
-                               static_cast<QWidget*>(lstTxture_)}) {
+            for (QWidget* w : {static_cast<QWidget*>(meshFrame_), static_cast<QWidget*>(meshList_),
+                               static_cast<QWidget*>(showModeButtons_[0]), static_cast<QWidget*>(showModeButtons_[1]),
+                               static_cast<QWidget*>(showModeButtons_[2]), static_cast<QWidget*>(textureLabel_),
+                               static_cast<QWidget*>(textureBox_)}) {
                 w->setEnabled(enabled);
             }
             break;
         case ControlGroup::OutputOptions:
-            for (QWidget* w : {static_cast<QWidget*>(defS_), static_cast<QWidget*>(lblON_),
-                               static_cast<QWidget*>(obNam_)}) {
+            for (QWidget* w : {static_cast<QWidget*>(sceneBox_), static_cast<QWidget*>(objectNameLabel_),
+                               static_cast<QWidget*>(objectNameBox_)}) {
                 w->setEnabled(enabled);
             }
             break;

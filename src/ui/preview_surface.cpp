@@ -18,9 +18,9 @@ constexpr int kBorder = 2;  // a sunken border around the picture
 
 int ButtonCode(Qt::MouseButtons buttons) {
     int code = 0;
-    if (buttons & Qt::LeftButton) code |= 1;
-    if (buttons & Qt::RightButton) code |= 2;
-    if (buttons & Qt::MiddleButton) code |= 4;
+    if (buttons & Qt::LeftButton) code |= PreviewSurface::kLeftButton;
+    if (buttons & Qt::RightButton) code |= PreviewSurface::kRightButton;
+    if (buttons & Qt::MiddleButton) code |= PreviewSurface::kMiddleButton;
     return code;
 }
 

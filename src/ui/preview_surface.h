@@ -12,6 +12,11 @@ namespace polyknit::ui {
 class PreviewSurface : public QWidget {
     Q_OBJECT
   public:
+    // The buttons of a press, as Pressed reports them (several held give their sum).
+    static constexpr int kLeftButton = 1;
+    static constexpr int kRightButton = 2;
+    static constexpr int kMiddleButton = 4;
+
     explicit PreviewSurface(QWidget* parent = nullptr);
 
     // The user coordinate system: left and top edge, width and height (negative = upwards).

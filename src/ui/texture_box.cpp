@@ -5,12 +5,10 @@
 
 namespace polyknit::ui {
 
-int KeyCode(int qtKey) { return (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) ? 13 : qtKey; }
-
 TextureBox::TextureBox(QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit(this)), list_(new EntryList(false, this)) {
-    edit_->setObjectName(QStringLiteral("lstTxture_edit"));
-    list_->setObjectName(QStringLiteral("lstTxture_list"));
+    edit_->setObjectName(QStringLiteral("textureBox_edit"));
+    list_->setObjectName(QStringLiteral("textureBox_list"));
     edit_->installEventFilter(this);
     connect(list_, &EntryList::EntryChosen, this, [this](int row) {
         if (QListWidgetItem* entry = list_->item(row)) edit_->setText(entry->text());
@@ -47,7 +45,7 @@ bool TextureBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A held key repeats its presses; it is released once.
-        if (!key->isAutoRepeat()) emit KeyReleased(KeyCode(key->key()), edit_->text());
+        if (!key->isAutoRepeat()) emit KeyReleased(key->key(), edit_->text());
     }
     return QWidget::eventFilter(watched, event);
 }

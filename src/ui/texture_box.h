@@ -1,6 +1,6 @@
-// lstTxture: a one-line edit field over an always visible, unsorted list of texture names.
+// The texture box: a one-line edit field over an always visible, unsorted list of texture names.
 // Choosing an entry shows its name in the edit field; a released key in the edit field is
-// reported with its key code (13 for Enter) and the field's text.
+// reported with Qt's key value and the field's text.
 #pragma once
 
 #include <QWidget>
@@ -29,7 +29,7 @@ class TextureBox : public QWidget {
 
   signals:
     void EntryChosen(int row);
-    void KeyReleased(int keyCode, const QString& text);
+    void KeyReleased(int key, const QString& text);  // Qt's key value
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,8 +39,5 @@ class TextureBox : public QWidget {
     QLineEdit* edit_;
     EntryList* list_;
 };
-
-// The key code reported for a released key: 13 for Enter and Return, Qt's key value otherwise.
-int KeyCode(int qtKey);
 
 }  // namespace polyknit::ui

@@ -175,16 +175,16 @@ std::string WindowOutput(const std::string& input, const std::string& output, bo
     AppState state;
     ResetToStartDefaults(state);
     test::RecordingControls controls;
-    EXPECT_EQ(InputCommand(state, controls, input), InputOutcome::Loaded);
+    EXPECT_EQ(LoadScene(state, controls, input), LoadOutcome::Loaded);
     for (const auto& [row, texture] : {std::pair{0, "Gold"}, std::pair{1, "Glass"}}) {
         controls.SetCurrentMesh(row);
-        MNamClick(state, controls, row);
-        LstTxtureKeyUp(state, controls, 13, texture);
+        SelectMesh(state, controls, row);
+        EnterTextureName(state, controls, texture);
     }
-    MNamItemCheck(state, controls, 1, false);
-    state.withScene = scene;
-    EXPECT_TRUE(OutputCommand(state, controls, output));
-    EXPECT_TRUE(ProcessCommand(state, controls, name));
+    SetMeshIncluded(state, controls, 1, false);
+    state.output.withScene = scene;
+    EXPECT_TRUE(ChooseOutput(state, controls, output));
+    EXPECT_TRUE(ConvertScene(state, controls, name));
     return ReadWholeFile(output);
 }
 

@@ -26,15 +26,15 @@ struct Session {
     AppState state;
     RecordingControls controls;
     Session() { ResetToStartDefaults(state); }
-    InputOutcome Load(const std::string& name, const std::string& content) {
-        return InputCommand(state, controls, dir.Write(name, content));
+    LoadOutcome Load(const std::string& name, const std::string& content) {
+        return LoadScene(state, controls, dir.Write(name, content));
     }
     bool On(ControlGroup g) const { return controls.IsEnabled(g); }
 };
 
-TEST(InputCommand, LoadsAFileWithMeshes) {
+TEST(LoadScene, LoadsAFileWithMeshes) {
     Session s;
-    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), LoadOutcome::Loaded);
     EXPECT_TRUE(std::regex_match(
         s.controls.message,
         std::regex(R"(scene\.inc loaded, 2 meshes found\. Time to load: 0h 0m [01]s\.)")))
@@ -42,8 +42,8 @@ TEST(InputCommand, LoadsAFileWithMeshes) {
     EXPECT_EQ(s.controls.meshEntries,
               (std::vector<std::string>{"Mesh000 (1 faces)", "Mesh001 (2 faces)"}));
     EXPECT_TRUE(s.state.loaded);
-    EXPECT_EQ(s.state.selMesh, 0);
-    EXPECT_EQ(s.state.selCount, 2);
+    EXPECT_EQ(s.state.view.selectedMesh, 0);
+    EXPECT_EQ(s.state.view.includedCount, 2);
     EXPECT_EQ(s.state.textures.size(), 1u);
     EXPECT_EQ(s.state.textures[0].useCount, 2);
     EXPECT_EQ(s.controls.textureEntries, std::vector<std::string>{"(no texture)"});
@@ -64,7 +64,7 @@ TEST(InputCommand, LoadsAFileWithMeshes) {
 struct RefusedLoad {
     const char* name;
     std::string content;
-    InputOutcome outcome;
+    LoadOutcome outcome;
     std::string message;
     std::string inputSummary;
 };
@@ -73,8 +73,8 @@ class InputCommandOutcomes : public testing::TestWithParam<RefusedLoad> {};
 
 TEST_P(InputCommandOutcomes, ReportsAndSwitchesEverythingOff) {
     Session s;
-    ASSERT_EQ(s.Load("first.inc", kTwoMeshes), InputOutcome::Loaded);
-    ASSERT_TRUE(OutputCommand(s.state, s.controls, s.dir.File("out.inc")));
+    ASSERT_EQ(s.Load("first.inc", kTwoMeshes), LoadOutcome::Loaded);
+    ASSERT_TRUE(ChooseOutput(s.state, s.controls, s.dir.File("out.inc")));
     const auto& c = GetParam();
     EXPECT_EQ(s.Load("scene.inc", c.content), c.outcome);
     EXPECT_EQ(s.controls.message, c.message);
@@ -84,59 +84,59 @@ TEST_P(InputCommandOutcomes, ReportsAndSwitchesEverythingOff) {
     for (int g = 0; g < 5; ++g) EXPECT_FALSE(s.controls.enabled[g]) << "group " << g;
     EXPECT_TRUE(s.controls.meshEntries.empty());
     EXPECT_FALSE(s.state.loaded);
-    EXPECT_EQ(s.state.meshCount, 0);
+    EXPECT_EQ(s.state.scan.MeshCount(), 0);
     EXPECT_EQ(s.controls.outputSummary, "OUTPUT FILE\r(No file loaded)");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, InputCommandOutcomes,
     testing::Values(
-        RefusedLoad{"empty_file", "", InputOutcome::Empty, "scene.inc empty! File not loaded.",
+        RefusedLoad{"empty_file", "", LoadOutcome::Empty, "scene.inc empty! File not loaded.",
                     JoinCr({"INPUT FILE", "File size:  0 bytes", "# meshes:   0", "# faces:    0",
                             "# vertices: 0", "# normals:  0"})},
-        RefusedLoad{"one_byte_file", "m", InputOutcome::Empty, "scene.inc empty! File not loaded.",
+        RefusedLoad{"one_byte_file", "m", LoadOutcome::Empty, "scene.inc empty! File not loaded.",
                     JoinCr({"INPUT FILE", "File size:  1 bytes", "# meshes:   0", "# faces:    0",
                             "# vertices: 0", "# normals:  0"})},
-        RefusedLoad{"no_meshes", "sphere { 0, 1 }\n", InputOutcome::NoMeshes,
+        RefusedLoad{"no_meshes", "sphere { 0, 1 }\n", LoadOutcome::NoMeshes,
                     "scene.inc loaded, no meshes found.",
                     JoinCr({"INPUT FILE", "File name:  scene.inc", "File size:  16 bytes",
                             "# meshes:   0", "# faces:    0", "# vertices: 0", "# normals:  0"})}),
     [](const testing::TestParamInfo<RefusedLoad>& p) { return std::string(p.param.name); });
 
-TEST(InputCommand, AFileThatCannotBeOpenedForgetsNothing) {
+TEST(LoadScene, AFileThatCannotBeOpenedForgetsNothing) {
     Session s;
-    ASSERT_EQ(s.Load("first.inc", kTwoMeshes), InputOutcome::Loaded);
+    ASSERT_EQ(s.Load("first.inc", kTwoMeshes), LoadOutcome::Loaded);
     const auto callsBefore = s.controls.calls.size();
-    EXPECT_EQ(InputCommand(s.state, s.controls, s.dir.File("missing.inc")), InputOutcome::Unreadable);
+    EXPECT_EQ(LoadScene(s.state, s.controls, s.dir.File("missing.inc")), LoadOutcome::Unreadable);
     EXPECT_EQ(s.controls.message, "Could not open missing.inc: No such file or directory.");
     EXPECT_EQ(s.controls.calls.size(), callsBefore + 1);  // only the message
     EXPECT_TRUE(s.state.loaded);
-    EXPECT_EQ(s.state.meshCount, 2);
+    EXPECT_EQ(s.state.scan.MeshCount(), 2);
     EXPECT_EQ(s.state.inFile.Name(), "first.inc");
 }
 
-TEST(InputCommand, KeepsViewSettingsAndOutputOptionsAcrossLoads) {
+TEST(LoadScene, KeepsViewSettingsAndOutputOptionsAcrossLoads) {
     Session s;
-    s.state.viewAngle = {30, -45};
-    s.state.perspective = true;
-    s.state.showMode = 2;
-    s.state.objName = "Chair";
-    s.state.withScene = true;
-    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
-    EXPECT_EQ(s.state.viewAngle[0], 30);
-    EXPECT_TRUE(s.state.perspective);
-    EXPECT_EQ(s.state.showMode, 2);
-    EXPECT_EQ(s.state.objName, "Chair");
-    EXPECT_TRUE(s.state.withScene);
+    s.state.view.angles = {30, -45};
+    s.state.view.perspective = true;
+    s.state.view.showMode = ShowMode::OnlySelected;
+    s.state.output.objectName = "Chair";
+    s.state.output.withScene = true;
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), LoadOutcome::Loaded);
+    EXPECT_EQ(s.state.view.angles.horizontal, 30);
+    EXPECT_TRUE(s.state.view.perspective);
+    EXPECT_EQ(s.state.view.showMode, ShowMode::OnlySelected);
+    EXPECT_EQ(s.state.output.objectName, "Chair");
+    EXPECT_TRUE(s.state.output.withScene);
 }
 
-TEST(OutputCommand, ChangesNothingOnDiskAndEnablesProcessing) {
+TEST(ChooseOutput, ChangesNothingOnDiskAndEnablesProcessing) {
     Session s;
-    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), LoadOutcome::Loaded);
     const std::string out = s.dir.Write("out.inc", "old content");
-    ASSERT_TRUE(OutputCommand(s.state, s.controls, out));
-    ASSERT_TRUE(OutputCommand(s.state, s.controls, s.dir.File("new.inc")));
-    ASSERT_TRUE(OutputCommand(s.state, s.controls, out));
+    ASSERT_TRUE(ChooseOutput(s.state, s.controls, out));
+    ASSERT_TRUE(ChooseOutput(s.state, s.controls, s.dir.File("new.inc")));
+    ASSERT_TRUE(ChooseOutput(s.state, s.controls, out));
     EXPECT_EQ(ReadWholeFile(out), "old content");
     EXPECT_FALSE(std::filesystem::exists(s.dir.File("new.inc")));
     EXPECT_EQ(s.controls.outputSummary, "OUTPUT FILE\rFile name:   out.inc");
@@ -146,17 +146,17 @@ TEST(OutputCommand, ChangesNothingOnDiskAndEnablesProcessing) {
 }
 
 // The input file is refused by whatever path names it, and stays as it was.
-TEST(OutputCommand, RefusesTheInputFileByAnyPath) {
+TEST(ChooseOutput, RefusesTheInputFileByAnyPath) {
     namespace fs = std::filesystem;
     Session s;
-    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), LoadOutcome::Loaded);
     const std::string input = s.dir.File("scene.inc");
     fs::create_symlink(input, s.dir.File("link.inc"));
     fs::create_hard_link(input, s.dir.File("hard.inc"));
     fs::create_directory(s.dir.File("sub"));
     for (const std::string& path : {input, s.dir.File("link.inc"), s.dir.File("hard.inc"),
                                     s.dir.File("sub/../scene.inc"), s.dir.path() + "/./scene.inc"}) {
-        EXPECT_FALSE(OutputCommand(s.state, s.controls, path)) << path;
+        EXPECT_FALSE(ChooseOutput(s.state, s.controls, path)) << path;
         EXPECT_EQ(s.controls.message, FileName(path) + " is the input file!  Output file not set.");
         EXPECT_FALSE(s.On(ControlGroup::ProcessButton));
         EXPECT_FALSE(s.state.outFile.IsSet());
@@ -164,20 +164,20 @@ TEST(OutputCommand, RefusesTheInputFileByAnyPath) {
     EXPECT_EQ(ReadWholeFile(input), kTwoMeshes);
 }
 
-TEST(OutputCommand, AFileThatCannotBeCreatedChangesNothing) {
+TEST(ChooseOutput, AFileThatCannotBeCreatedChangesNothing) {
     Session s;
-    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
-    EXPECT_FALSE(OutputCommand(s.state, s.controls, s.dir.File("no/such/out.inc")));
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), LoadOutcome::Loaded);
+    EXPECT_FALSE(ChooseOutput(s.state, s.controls, s.dir.File("no/such/out.inc")));
     EXPECT_EQ(s.controls.message, "Could not create out.inc: No such file or directory.");
     EXPECT_FALSE(s.On(ControlGroup::ProcessButton));
     EXPECT_FALSE(s.state.outFile.IsSet());
 }
 
-TEST(InputCommand, TheLoadMessageCountsTrianglesLeftOut) {
+TEST(LoadScene, TheLoadMessageCountsTrianglesLeftOut) {
     Session s;
     ASSERT_EQ(s.Load("scene.inc", "mesh {\n smooth_triangle { V, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, "
                                   "<0,0,1> }\n" + kTri + "\n smooth_triangle { y }\n}\n"),
-              InputOutcome::Loaded);
+              LoadOutcome::Loaded);
     EXPECT_TRUE(std::regex_match(
         s.controls.message,
         std::regex(R"(scene\.inc loaded, 1 meshes found\. Time to load: 0h 0m [01]s\. 2 triangles )"
@@ -198,25 +198,25 @@ class ProcessCommandChecks : public testing::TestWithParam<ProcessCase> {};
 TEST_P(ProcessCommandChecks, ChecksNameSelectionAndFacesFirst) {
     const auto& c = GetParam();
     Session s;
-    ASSERT_EQ(s.Load("scene.inc", c.content), InputOutcome::Loaded);
+    ASSERT_EQ(s.Load("scene.inc", c.content), LoadOutcome::Loaded);
     // A refused Process leaves an existing file as it was.
     const std::string out = s.dir.Write("out.inc", "old content");
-    ASSERT_TRUE(OutputCommand(s.state, s.controls, out));
+    ASSERT_TRUE(ChooseOutput(s.state, s.controls, out));
     for (int row : c.excluded) {
-        MNamItemCheck(s.state, s.controls, row, false);
+        SetMeshIncluded(s.state, s.controls, row, false);
     }
-    const bool written = ProcessCommand(s.state, s.controls, c.objectName);
+    const bool written = ConvertScene(s.state, s.controls, c.objectName);
     if (c.message.empty()) {
         EXPECT_TRUE(written);
         EXPECT_TRUE(std::regex_match(s.controls.message,
                                      std::regex(R"(out\.inc written\. Time to process: 0h 0m [01]s\.)")))
             << s.controls.message;
-        EXPECT_EQ(s.state.objName, c.objectName);
+        EXPECT_EQ(s.state.output.objectName, c.objectName);
         EXPECT_NE(ReadWholeFile(out).find("#declare " + c.objectName + "=\r\n"), std::string::npos);
     } else {
         EXPECT_FALSE(written);
         EXPECT_EQ(s.controls.message, c.message);
-        EXPECT_EQ(s.state.objName, "MeshObject");
+        EXPECT_EQ(s.state.output.objectName, "MeshObject");
         EXPECT_EQ(ReadWholeFile(out), "old content");
     }
 }
@@ -244,25 +244,25 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessCase{"empty_mesh_beside_a_full_one", "MeshObject", {}, kEmptyThenFull, ""}),
     [](const testing::TestParamInfo<ProcessCase>& p) { return std::string(p.param.name); });
 
-TEST(ProcessCommand, InvalidNameMovesTheFocusToTheNameBox) {
+TEST(ConvertScene, InvalidNameMovesTheFocusToTheNameBox) {
     Session s;
-    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
-    ASSERT_TRUE(OutputCommand(s.state, s.controls, s.dir.File("out.inc")));
-    ProcessCommand(s.state, s.controls, "bad name");
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), LoadOutcome::Loaded);
+    ASSERT_TRUE(ChooseOutput(s.state, s.controls, s.dir.File("out.inc")));
+    ConvertScene(s.state, s.controls, "bad name");
     EXPECT_EQ(s.controls.calls.back(), "FocusObjectName");
 }
 
-TEST(ProcessCommand, AFailedWriteKeepsThePreviousOutput) {
+TEST(ConvertScene, AFailedWriteKeepsThePreviousOutput) {
     Session s;
-    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), InputOutcome::Loaded);
+    ASSERT_EQ(s.Load("scene.inc", kTwoMeshes), LoadOutcome::Loaded);
     const std::string out = s.dir.File("out.inc");
-    ASSERT_TRUE(OutputCommand(s.state, s.controls, out));
-    ASSERT_TRUE(ProcessCommand(s.state, s.controls, "First"));
+    ASSERT_TRUE(ChooseOutput(s.state, s.controls, out));
+    ASSERT_TRUE(ConvertScene(s.state, s.controls, "First"));
     const std::string first = ReadWholeFile(out);
     // The target turns into a folder: the write fails, nothing is lost, nothing is left over.
     std::filesystem::remove(out);
     std::filesystem::create_directory(out);
-    EXPECT_FALSE(ProcessCommand(s.state, s.controls, "Second"));
+    EXPECT_FALSE(ConvertScene(s.state, s.controls, "Second"));
     EXPECT_EQ(s.controls.message, "Could not write out.inc: Is a directory. File not processed.");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.dir.path()), {}), 2);
     EXPECT_FALSE(first.empty());

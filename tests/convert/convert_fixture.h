@@ -28,30 +28,27 @@ class ConvertFixture {
     // Appends a mesh whose corners are `corners` (three per face); gives its row.
     int AddMesh(const std::vector<Corner>& corners, int textureRow = 0, bool included = true) {
         MeshRow mesh;
-        mesh.name = "Mesh" + std::to_string(state.meshCount);
+        mesh.name = "Mesh" + std::to_string(state.scan.MeshCount());
         mesh.faceCount = static_cast<std::int64_t>(corners.size() / 3);
         mesh.textureRow = textureRow;
         mesh.included = included;
-        mesh.firstCorner = state.cornerCount;
+        mesh.firstCorner = state.scan.CornerCount();
         for (const Corner& c : corners)
-            state.corners.push_back({state.pool.Intern(c.vertex), state.pool.Intern(c.normal)});
-        state.cornerCount = static_cast<std::int64_t>(state.corners.size());
-        state.meshes.push_back(mesh);
-        ++state.meshCount;
+            state.scan.corners.push_back({state.scan.pool.Intern(c.vertex), state.scan.pool.Intern(c.normal)});
+        state.scan.meshes.push_back(mesh);
         CountTextureUse();
-        return static_cast<int>(state.meshCount - 1);
+        return static_cast<int>(state.scan.MeshCount() - 1);
     }
 
     // Enters texture names as rows 1.. of the texture table.
     void SetTextures(const std::vector<std::string>& names) {
         ResetTextures(state);
         for (const std::string& name : names) state.textures.push_back({name, 0, 0});
-        state.textureTop = static_cast<int>(names.size());
         CountTextureUse();
     }
 
     void Assign(int mesh, int textureRow) {
-        state.meshes[static_cast<std::size_t>(mesh)].textureRow = textureRow;
+        state.scan.meshes[static_cast<std::size_t>(mesh)].textureRow = textureRow;
         CountTextureUse();
     }
 
@@ -64,7 +61,7 @@ class ConvertFixture {
   private:
     void CountTextureUse() {
         for (TextureRow& t : state.textures) t.useCount = 0;
-        for (const MeshRow& m : state.meshes) {
+        for (const MeshRow& m : state.scan.meshes) {
             if (m.textureRow >= 0 && m.textureRow < static_cast<int>(state.textures.size()))
                 ++state.textures[static_cast<std::size_t>(m.textureRow)].useCount;
         }

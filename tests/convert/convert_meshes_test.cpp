@@ -35,11 +35,11 @@ struct OutputCorner {
 // The corners of the included meshes in output order, mapped through the conversion's remaps.
 std::vector<OutputCorner> OutputCorners(const AppState& state) {
     std::vector<OutputCorner> out;
-    for (const MeshRow& mesh : state.meshes) {
+    for (const MeshRow& mesh : state.scan.meshes) {
         if (!mesh.included) continue;
         for (std::int64_t r = mesh.firstCorner; r < mesh.firstCorner + 3 * mesh.faceCount; ++r) {
-            const CornerRow& c = state.corners[static_cast<std::size_t>(r)];
-            out.push_back({state.vertRemap[c.vertex], state.normRemap[c.normal], mesh.textureRow});
+            const CornerRow& c = state.scan.corners[static_cast<std::size_t>(r)];
+            out.push_back({state.conversion.vertexRemap[c.vertex], state.conversion.normalRemap[c.normal], mesh.textureRow});
         }
     }
     return out;
@@ -53,7 +53,7 @@ std::vector<std::uint32_t> Column(const AppState& state, std::uint32_t OutputCor
 
 std::vector<std::string> Texts(const AppState& state, const PodVector<std::uint32_t>& ids) {
     std::vector<std::string> texts;
-    for (std::uint32_t id : ids) texts.emplace_back(state.pool.Text(id));
+    for (std::uint32_t id : ids) texts.emplace_back(state.scan.pool.Text(id));
     return texts;
 }
 
@@ -66,10 +66,10 @@ TEST(ConvertMeshes, SharesRepeatedVerticesAndShowsTheStatistics) {
               (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 2}));
     EXPECT_EQ(Column(f.state, &OutputCorner::normal),
               (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Texts(f.state, f.state.vertList), (std::vector<std::string>{kA, kB, kC, kD}));
-    EXPECT_EQ(f.state.vertTop, 3);
-    EXPECT_EQ(f.state.normTop, 0);
-    EXPECT_EQ(f.state.usedCornerCount, 6);
+    EXPECT_EQ(Texts(f.state, f.state.conversion.vertices), (std::vector<std::string>{kA, kB, kC, kD}));
+    EXPECT_EQ(f.state.conversion.vertices.size(), 4u);
+    EXPECT_EQ(f.state.conversion.normals.size(), 1u);
+    EXPECT_EQ(f.state.conversion.usedCorners, 6);
 
     EXPECT_EQ(f.controls.inputSummary,
               JoinCr({"INPUT FILE", "File name:  scene.inc", "File size:  1,000 bytes",
@@ -105,7 +105,7 @@ TEST(ConvertMeshes, VerticesAndNormalsAreNumberedApart) {
     ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
     EXPECT_EQ(Column(f.state, &OutputCorner::vertex), (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(Column(f.state, &OutputCorner::normal), (std::vector<std::uint32_t>{0, 1, 1}));
-    EXPECT_EQ(Texts(f.state, f.state.normList), (std::vector<std::string>{kUp, kB}));
+    EXPECT_EQ(Texts(f.state, f.state.conversion.normals), (std::vector<std::string>{kUp, kB}));
 }
 
 TEST(ConvertMeshes, ExcludedMeshesLeaveNoGapAndReconversionStartsAfresh) {
@@ -122,21 +122,21 @@ TEST(ConvertMeshes, ExcludedMeshesLeaveNoGapAndReconversionStartsAfresh) {
               (std::vector<std::uint32_t>{0, 0, 0, 1, 0, 0}));
     EXPECT_EQ(OutputCorners(f.state)[3].texture, 1);
     EXPECT_EQ(OutputCorners(f.state)[0].texture, 0);
-    EXPECT_EQ(Texts(f.state, f.state.vertList),
+    EXPECT_EQ(Texts(f.state, f.state.conversion.vertices),
               (std::vector<std::string>{kA, kB, kC, kD, "<9.0, 9.0, 9.0>"}));
 
     // Exclude the first mesh, include the middle one: indices start again at 0.
-    f.state.meshes[0].included = false;
-    f.state.meshes[static_cast<std::size_t>(middle)].included = true;
+    f.state.scan.meshes[0].included = false;
+    f.state.scan.meshes[static_cast<std::size_t>(middle)].included = true;
     ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
     EXPECT_EQ(Column(f.state, &OutputCorner::vertex),
               (std::vector<std::uint32_t>{0, 1, 2, 3, 0, 4}));
     EXPECT_EQ(Column(f.state, &OutputCorner::normal),
               (std::vector<std::uint32_t>{0, 1, 0, 1, 0, 0}));
-    EXPECT_EQ(Texts(f.state, f.state.vertList),
+    EXPECT_EQ(Texts(f.state, f.state.conversion.vertices),
               (std::vector<std::string>{kD, "<5.0, 5.0, 5.0>", kA, kC, "<9.0, 9.0, 9.0>"}));
-    EXPECT_EQ(f.state.vertTop, 4);
-    EXPECT_EQ(f.state.normTop, 1);
+    EXPECT_EQ(f.state.conversion.vertices.size(), 5u);
+    EXPECT_EQ(f.state.conversion.normals.size(), 2u);
     EXPECT_NE(f.Output().find("  vertex_vectors{\r\n    5,\r\n    <1.0, 1.0, 0.0>,\r\n"),
               std::string::npos);
     EXPECT_NE(f.controls.inputSummary.find("# meshes:   3 (2 used)\r# faces:    3 (2 used)"),
@@ -225,10 +225,10 @@ TEST(ConvertMeshes, UnknownSizesAndEmptyWholesShowNa) {
     ConvertFixture f;
     f.AddMesh(DistinctFaces(1));
     f.AddMesh(DistinctFaces(1, 10), 0, false);
-    f.state.meshes[0].included = false;
+    f.state.scan.meshes[0].included = false;
     std::filesystem::remove(f.state.inFile.path);  // removed after it was loaded
     ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
-    EXPECT_EQ(f.state.usedCornerCount, 0);
+    EXPECT_EQ(f.state.conversion.usedCorners, 0);
     EXPECT_NE(f.controls.inputSummary.find("\rFile size:  unknown\r# meshes:   2 (0 used)\r"),
               std::string::npos);
     const std::string& out = f.controls.outputSummary;

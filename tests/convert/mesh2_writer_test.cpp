@@ -94,8 +94,8 @@ TEST(Mesh2Writer, WritesTheFlatExampleFromAScannedFile) {
                     "  smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
                     "  smooth_triangle { <1,0,0>, <0,0,1>, <1,1,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
                     "}\n");
-    ASSERT_TRUE(MeshScan(f.state, f.controls));
-    ASSERT_EQ(f.state.meshCount, 1);
+    ASSERT_TRUE(ScanMeshes(f.state.inFile.path, f.state.scan, f.controls));
+    ASSERT_EQ(f.state.scan.MeshCount(), 1);
     f.SetTextures({"Gold"});
     f.Assign(0, 1);
     f.state.outFile.path = f.dir.Write("flat.inc", "");
@@ -217,8 +217,8 @@ TEST(Mesh2Writer, WithSceneWrapsTheObjectInAScene) {
     ConvertFixture f;
     f.SetTextures({"Gold"});
     f.AddMesh(FlatSquare(), 1);
-    f.state.withScene = true;
-    f.state.objName = "Square";
+    f.state.output.withScene = true;
+    f.state.output.objectName = "Square";
     ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
     const std::string file = f.Output();
     const std::vector<std::string> lines = CrLfLines(file);

@@ -29,7 +29,6 @@ AppState StateWithTextures(const std::vector<std::pair<std::string, int>>& rows)
     ResetToStartDefaults(state);
     ResetTextures(state);
     for (const auto& [name, uses] : rows) state.textures.push_back({name, uses, 0});
-    state.textureTop = static_cast<int>(rows.size());
     return state;
 }
 
@@ -48,8 +47,8 @@ std::vector<std::string> Declaration(const std::string& name, const std::string&
 
 TEST(SceneParts, WritesTheExampleScene) {
     AppState state = StateWithTextures({{"Gold", 1}, {"Glass", 2}});
-    state.center = {1.5, 2.25, -0.5};
-    state.viewSize = 6.2;
+    state.scan.center = {1.5, 2.25, -0.5};
+    state.scan.viewSize = 6.2;
 
     std::vector<std::string> expected = {
         "global_settings {",
@@ -85,19 +84,19 @@ TEST(SceneParts, WritesTheExampleScene) {
     };
     for (const auto& line : Declaration("Gold", "<1,1,1>")) expected.push_back(line);
     for (const auto& line : Declaration("Glass", "<1,0,0>")) expected.push_back(line);
-    EXPECT_EQ(SceneLines(state, state.textureTop), expected);
+    EXPECT_EQ(SceneLines(state, state.LastTextureRow()), expected);
 }
 
 TEST(SceneParts, NoTextureInUseWritesOnlyTheScene) {
     AppState state = StateWithTextures({{"Gold", 0}});
-    EXPECT_EQ(SceneLines(state, state.textureTop).size(), 30u);
+    EXPECT_EQ(SceneLines(state, state.LastTextureRow()).size(), 30u);
     EXPECT_EQ(SceneLines(state, 0).size(), 30u);
 }
 
 TEST(SceneParts, CoordinatesKeepThePointAndANegativeHeightFollowsTheDoubling) {
     AppState state = StateWithTextures({});
-    state.center = {0, -4, 1.00004};
-    state.viewSize = 0;
+    state.scan.center = {0, -4, 1.00004};
+    state.scan.viewSize = 0;
     const std::vector<std::string> lines = SceneLines(state, 0);
     ASSERT_EQ(lines.size(), 30u);
     EXPECT_EQ(lines[10], "  location <0., -3., 0.75>");
@@ -111,18 +110,18 @@ TEST(SceneParts, CoordinatesKeepThePointAndANegativeHeightFollowsTheDoubling) {
 TEST(SceneParts, HugeBoundsGiveFiniteScientificCoordinates) {
     const double largest = std::numeric_limits<double>::max();
     AppState state = StateWithTextures({});
-    state.center = {0.6 * largest, -largest, 1e21};
-    state.viewSize = 0.6 * largest;
+    state.scan.center = {0.6 * largest, -largest, 1e21};
+    state.scan.viewSize = 0.6 * largest;
     const std::vector<std::string> lines = SceneLines(state, 0);
     ASSERT_EQ(lines.size(), 30u);
     EXPECT_EQ(lines[10], "  location <1.6179e+308, -5.3931e+307, 8.0896e+307>");
     EXPECT_EQ(lines[11], "  look_at <1.0786e+308, -1.7977e+308, 1.0e+21>");
     EXPECT_EQ(lines[15], "  <1.6179e+308, 2*-5.3931e+307, 8.0896e+307>");
-    state.center = {largest, -largest, 0};
-    state.viewSize = largest;
+    state.scan.center = {largest, -largest, 0};
+    state.scan.viewSize = largest;
     EXPECT_EQ(SceneLines(state, 0)[10], "  location <1.7977e+308, 0., 1.3483e+308>");
-    state.center = {-largest, -largest, -largest};
-    state.viewSize = -largest;  // the sum overflows downwards
+    state.scan.center = {-largest, -largest, -largest};
+    state.scan.viewSize = -largest;  // the sum overflows downwards
     EXPECT_EQ(SceneLines(state, 0)[10], "  location <-1.7977e+308, -1.7977e+308, -1.7977e+308>");
 }
 
@@ -132,7 +131,7 @@ TEST(SceneParts, PaletteColoursGoToUsedRowsInTurnAndWrapAfterEight) {
     for (int r = 1; r <= 11; ++r)
         rows.push_back({"T" + std::to_string(r), r == 2 || r == 11 ? 0 : 1});
     AppState state = StateWithTextures(rows);
-    const std::vector<std::string> lines = SceneLines(state, state.textureTop);
+    const std::vector<std::string> lines = SceneLines(state, state.LastTextureRow());
     ASSERT_EQ(lines.size(), 30u + 9 * 10);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"T1", "<1,1,1>"}, {"T3", "<1,0,0>"}, {"T4", "<0,1,0>"},

@@ -61,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     polyknit::AppState state;
     NullControls controls;
-    if (polyknit::InputCommand(state, controls, input) == polyknit::InputOutcome::Loaded) {
+    if (polyknit::LoadScene(state, controls, input) == polyknit::LoadOutcome::Loaded) {
         state.outFile.path = output;
-        state.withScene = size % 2 == 0;
-        polyknit::ProcessCommand(state, controls, "MeshObject");
+        state.output.withScene = size % 2 == 0;
+        polyknit::ConvertScene(state, controls, "MeshObject");
     }
     return 0;
 }

@@ -31,16 +31,16 @@ std::vector<RecordedSegment> Draw(const AppState& s) {
 // The redraw written out plainly, face by face in table order.
 std::vector<RecordedSegment> PlainRedraw(const AppState& s) {
     std::vector<RecordedSegment> out;
-    for (std::int64_t i = 0; i < s.cornerCount / 3; ++i) {
+    for (std::int64_t i = 0; i < s.scan.CornerCount() / 3; ++i) {
         const int m = MeshOfCorner(s, 3 * i);
-        if (!s.meshes[static_cast<std::size_t>(m)].included) continue;
-        if (s.showMode == 2 && m != s.selMesh) continue;
+        if (!s.scan.meshes[static_cast<std::size_t>(m)].included) continue;
+        if (s.view.showMode == ShowMode::OnlySelected && m != s.view.selectedMesh) continue;
         const LineColour colour =
-            s.showMode == 1 && m != s.selMesh ? LineColour::Grey : LineColour::Black;
+            s.view.showMode == ShowMode::HighlightSelected && m != s.view.selectedMesh ? LineColour::Grey : LineColour::Black;
         for (int j = 0; j < 3; ++j) {
             const int k = (j + 1) % 3;
-            const Vec3& a = s.pool.Values(s.corners[static_cast<std::size_t>(3 * i + j)].vertex);
-            const Vec3& b = s.pool.Values(s.corners[static_cast<std::size_t>(3 * i + k)].vertex);
+            const Vec3& a = s.scan.pool.Values(s.scan.corners[static_cast<std::size_t>(3 * i + j)].vertex);
+            const Vec3& b = s.scan.pool.Values(s.scan.corners[static_cast<std::size_t>(3 * i + k)].vertex);
             const SurfacePoint p = ViewTransform(s, a.x, a.y, a.z);
             const SurfacePoint q = ViewTransform(s, b.x, b.y, b.z);
             out.push_back({{static_cast<float>(p.x), static_cast<float>(p.y),
@@ -53,9 +53,9 @@ std::vector<RecordedSegment> PlainRedraw(const AppState& s) {
 
 TEST(DrawPreview, SingleFaceGivesItsThreeLines) {
     AppState s = LoadedState({{Face{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}});
-    ASSERT_EQ(s.center.x, 0.5);
-    ASSERT_EQ(s.center.y, 0.5);
-    ASSERT_EQ(s.center.z, 0);
+    ASSERT_EQ(s.scan.center.x, 0.5);
+    ASSERT_EQ(s.scan.center.y, 0.5);
+    ASSERT_EQ(s.scan.center.z, 0);
     const std::vector<RecordedSegment> expected = {
         {{-0.5f, -0.5f, 0.5f, -0.5f}, LineColour::Black},
         {{0.5f, -0.5f, -0.5f, 0.5f}, LineColour::Black},
@@ -83,7 +83,7 @@ AppState ThreeMeshes() {
 
 struct ModeCase {
     const char* name;
-    int showMode;
+    ShowMode showMode;
     int selMesh;
     std::set<int> excluded;
     std::vector<std::pair<int, LineColour>> faces;  // (mesh, colour) of each drawn face, in order
@@ -96,14 +96,14 @@ class DrawPreviewModes : public testing::TestWithParam<ModeCase> {};
 TEST_P(DrawPreviewModes, DrawsTheShownFacesInTheirColours) {
     const ModeCase& c = GetParam();
     AppState s = ThreeMeshes();
-    s.showMode = c.showMode;
-    s.selMesh = c.selMesh;
-    for (int m : c.excluded) s.meshes[static_cast<std::size_t>(m)].included = false;
+    s.view.showMode = c.showMode;
+    s.view.selectedMesh = c.selMesh;
+    for (int m : c.excluded) s.scan.meshes[static_cast<std::size_t>(m)].included = false;
 
     // The expected segments: those of the listed faces, each taken from the full picture.
     AppState all = s;
-    for (auto& m : all.meshes) m.included = true;
-    all.showMode = 0;
+    for (auto& m : all.scan.meshes) m.included = true;
+    all.view.showMode = ShowMode::All;
     const std::vector<RecordedSegment> full = Draw(all);
     const int firstFace[] = {0, 1, 3};
     std::vector<RecordedSegment> expected;
@@ -127,19 +127,19 @@ constexpr auto G = LineColour::Grey;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawPreviewModes,
-    testing::Values(ModeCase{"AllNoSelection", 0, -1, {}, {{0, B}, {1, B}, {1, B}, {2, B}}},
+    testing::Values(ModeCase{"AllNoSelection", ShowMode{0}, -1, {}, {{0, B}, {1, B}, {1, B}, {2, B}}},
                     ModeCase{
-                        "HighlightNoSelectionAllGrey", 1, -1, {}, {{0, G}, {1, G}, {1, G}, {2, G}}},
-                    ModeCase{"OnlyNoSelectionNothing", 2, -1, {}, {}},
-                    ModeCase{"AllWithSelection", 0, 1, {}, {{0, B}, {1, B}, {1, B}, {2, B}}},
-                    ModeCase{"HighlightSelected", 1, 1, {}, {{0, G}, {1, B}, {1, B}, {2, G}}},
-                    ModeCase{"OnlySelected", 2, 1, {}, {{1, B}, {1, B}}},
-                    ModeCase{"AllWithExcluded", 0, 0, {1}, {{0, B}, {2, B}}},
-                    ModeCase{"HighlightWithExcluded", 1, 0, {1}, {{0, B}, {2, G}}},
-                    ModeCase{"HighlightExcludedSelected", 1, 1, {1}, {{0, G}, {2, G}}},
-                    ModeCase{"OnlySelectedExcluded", 2, 1, {1}, {}},
-                    ModeCase{"AllExcluded", 0, 0, {0, 1, 2}, {}},
-                    ModeCase{"AllExcludedHighlight", 1, 0, {0, 1, 2}, {}}),
+                        "HighlightNoSelectionAllGrey", ShowMode{1}, -1, {}, {{0, G}, {1, G}, {1, G}, {2, G}}},
+                    ModeCase{"OnlyNoSelectionNothing", ShowMode{2}, -1, {}, {}},
+                    ModeCase{"AllWithSelection", ShowMode{0}, 1, {}, {{0, B}, {1, B}, {1, B}, {2, B}}},
+                    ModeCase{"HighlightSelected", ShowMode{1}, 1, {}, {{0, G}, {1, B}, {1, B}, {2, G}}},
+                    ModeCase{"OnlySelected", ShowMode{2}, 1, {}, {{1, B}, {1, B}}},
+                    ModeCase{"AllWithExcluded", ShowMode{0}, 0, {1}, {{0, B}, {2, B}}},
+                    ModeCase{"HighlightWithExcluded", ShowMode{1}, 0, {1}, {{0, B}, {2, G}}},
+                    ModeCase{"HighlightExcludedSelected", ShowMode{1}, 1, {1}, {{0, G}, {2, G}}},
+                    ModeCase{"OnlySelectedExcluded", ShowMode{2}, 1, {1}, {}},
+                    ModeCase{"AllExcluded", ShowMode{0}, 0, {0, 1, 2}, {}},
+                    ModeCase{"AllExcludedHighlight", ShowMode{1}, 0, {0, 1, 2}, {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A model with shared vertices, turned and in perspective: the redraw gives exactly the
@@ -156,18 +156,18 @@ TEST(DrawPreview, SameSegmentsAsThePlainAlgorithm) {
     }
     meshes.insert(meshes.begin() + 2, MeshFaces{});  // a mesh without faces in between
     AppState s = LoadedState(meshes);
-    s.meshes[3].included = false;
+    s.scan.meshes[3].included = false;
     for (int mode = 0; mode < 3; ++mode) {
         for (bool perspective : {false, true}) {
-            for (auto angles : {std::array<int, 2>{0, 0}, {35, -120}, {180, 90}}) {
-                s.showMode = mode;
-                s.selMesh = 1;
-                s.perspective = perspective;
-                s.viewAngle = angles;
+            for (auto angles : {ViewAngles{0, 0}, {35, -120}, {180, 90}}) {
+                s.view.showMode = static_cast<ShowMode>(mode);
+                s.view.selectedMesh = 1;
+                s.view.perspective = perspective;
+                s.view.angles = angles;
                 const auto drawn = Draw(s);
                 const auto plain = PlainRedraw(s);
                 ASSERT_FALSE(plain.empty());
-                ASSERT_EQ(drawn, plain) << mode << " " << perspective << " " << angles[0];
+                ASSERT_EQ(drawn, plain) << mode << " " << perspective << " " << angles.horizontal;
             }
         }
     }
@@ -198,8 +198,8 @@ TEST(DrawPreview, HandsSegmentsOverInBatchesOfOneColour) {
     }
     for (std::size_t m = 1; m < 4; ++m) meshes[m].push_back(meshes[0][m]);
     AppState s = LoadedState(meshes);
-    s.showMode = 1;
-    s.selMesh = 0;
+    s.view.showMode = ShowMode::HighlightSelected;
+    s.view.selectedMesh = 0;
     BatchControls c;
     DrawPreview(s, c);
     std::size_t total = 0;
@@ -224,10 +224,10 @@ TEST(DrawPreview, HandsSegmentsOverInBatchesOfOneColour) {
 
 TEST(DrawPreview, ModelWithoutExtentDrawsAtTheCentre) {
     AppState s = LoadedState({{Face{{{2, 2, 2}, {2, 2, 2}, {2, 2, 2}}}}});
-    ASSERT_EQ(s.viewSize, 0);
+    ASSERT_EQ(s.scan.viewSize, 0);
     for (bool perspective : {false, true}) {
-        s.perspective = perspective;
-        s.viewAngle = {40, -70};
+        s.view.perspective = perspective;
+        s.view.angles = {40, -70};
         const auto drawn = Draw(s);
         ASSERT_EQ(drawn.size(), 3u);
         for (const auto& d : drawn) {
@@ -241,8 +241,8 @@ TEST(DrawPreview, ModelWithoutExtentDrawsAtTheCentre) {
 TEST(DrawPreview, LeavesOutLinesWithoutFiniteEnds) {
     AppState s = LoadedState(
         {{Face{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, Face{{{0, 0, 0}, {1e300, 0, 0}, {0, 1, 0}}}}});
-    s.center = {0, 0, 0};
-    s.viewSize = INFINITY;
+    s.scan.center = {0, 0, 0};
+    s.scan.viewSize = INFINITY;
     const auto drawn = Draw(s);
     ASSERT_EQ(drawn.size(), 4u);  // the first face whole, the second's line C2-C0
     for (const auto& d : drawn) {

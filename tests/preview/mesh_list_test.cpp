@@ -30,20 +30,20 @@ class MeshListTest : public testing::Test {
   protected:
     void SetUp() override {
         ResetToStartDefaults(state);
-        ASSERT_EQ(InputCommand(state, controls, dir.Write("three.inc", kScene)),
-                  InputOutcome::Loaded);
-        ASSERT_EQ(state.meshCount, 3);
+        ASSERT_EQ(LoadScene(state, controls, dir.Write("three.inc", kScene)),
+                  LoadOutcome::Loaded);
+        ASSERT_EQ(state.scan.MeshCount(), 3);
     }
 
     // Every use count is the number of meshes assigned its row; the texture box and the
     // texture table hold the same names.
     void ExpectConsistent() {
-        ASSERT_EQ(state.textures.size(), static_cast<std::size_t>(state.textureTop) + 1);
+        ASSERT_EQ(state.textures.size(), static_cast<std::size_t>(state.LastTextureRow()) + 1);
         ASSERT_EQ(controls.textureEntries.size(), state.textures.size());
-        for (int t = 0; t <= state.textureTop; ++t) {
+        for (int t = 0; t <= state.LastTextureRow(); ++t) {
             const auto& row = state.textures[static_cast<std::size_t>(t)];
             const auto assigned =
-                std::count_if(state.meshes.begin(), state.meshes.end(),
+                std::count_if(state.scan.meshes.begin(), state.scan.meshes.end(),
                               [t](const MeshRow& m) { return m.textureRow == t; });
             EXPECT_EQ(row.useCount, assigned) << "texture row " << t;
             if (t > 0) {
@@ -59,8 +59,8 @@ class MeshListTest : public testing::Test {
 };
 
 TEST_F(MeshListTest, LoadMakesTheFirstMeshCurrentWithoutAMessage) {
-    EXPECT_EQ(state.selMesh, 0);
-    EXPECT_EQ(state.selCount, 3);
+    EXPECT_EQ(state.view.selectedMesh, 0);
+    EXPECT_EQ(state.view.includedCount, 3);
     EXPECT_EQ(state.textures[0].useCount, 3);
     EXPECT_TRUE(controls.textureBoxEnabled);
     EXPECT_EQ(controls.currentTexture, 0);
@@ -91,23 +91,25 @@ void Apply(AppState& s, RecordingControls& c, const std::string& action) {
     in >> verb >> n;
     if (verb == "click") {
         c.SetCurrentMesh(n);
-        MNamClick(s, c, n);
+        SelectMesh(s, c, n);
     } else if (verb == "check") {
         int mark = 0;
         in >> mark;
         c.SetCurrentMesh(n);
-        MNamItemCheck(s, c, n, mark != 0);
-        MNamClick(s, c, n);
+        SetMeshIncluded(s, c, n, mark != 0);
+        SelectMesh(s, c, n);
     } else if (verb == "texture") {
         c.SetCurrentTexture(n);
-        LstTxtureClick(s, c, n);
+        AssignTexture(s, c, n);
     } else if (verb == "key") {
         std::string text;
         in.get();
         std::getline(in, text);
-        LstTxtureKeyUp(s, c, n, text);
+        // As the window does: every key released clears the message, Enter takes the name.
+        c.SetMessage("");
+        if (n == 13) EnterTextureName(s, c, text);
     } else if (verb == "mode") {
-        SMeshClick(s, c, n);
+        SetShowMode(s, c, static_cast<ShowMode>(n));
     } else {
         FAIL() << "unknown action " << action;
     }
@@ -149,34 +151,33 @@ TEST_F(MeshListTest, ActionsGiveTheirMessagesAndCounts) {
         std::vector<std::int64_t> uses;
         for (const auto& t : state.textures) uses.push_back(t.useCount);
         EXPECT_EQ(uses, step.uses);
-        EXPECT_EQ(state.selCount, step.selCount);
+        EXPECT_EQ(state.view.includedCount, step.selCount);
         EXPECT_EQ(controls.textureBoxEnabled, step.boxEnabled);
         EXPECT_EQ(controls.shows - shows, step.redraws);
         ExpectConsistent();
     }
-    EXPECT_EQ(state.textureTop, 2);
+    EXPECT_EQ(state.LastTextureRow(), 2);
     EXPECT_EQ(state.textures[1].name, "Chrome_2");
     EXPECT_EQ(state.textures[2].name, "_glass");
-    EXPECT_FALSE(state.meshes[0].included);
-    EXPECT_FALSE(state.meshes[1].included);
-    EXPECT_TRUE(state.meshes[2].included);
+    EXPECT_FALSE(state.scan.meshes[0].included);
+    EXPECT_FALSE(state.scan.meshes[1].included);
+    EXPECT_TRUE(state.scan.meshes[2].included);
 }
 
 TEST_F(MeshListTest, InvalidNameKeepsFocusAndChangesNothing) {
     controls.calls.clear();
-    LstTxtureKeyUp(state, controls, 13, "a-b");
+    EXPECT_EQ(EnterTextureName(state, controls, "a-b"), -1);
     EXPECT_EQ(controls.calls,
-              (std::vector<std::string>{"SetMessage()", "SetMessage(Invalid texture name!)",
-                                        "FocusTextureBox"}));
-    EXPECT_EQ(state.textureTop, 0);
-    EXPECT_EQ(state.meshes[0].textureRow, 0);
+              (std::vector<std::string>{"SetMessage(Invalid texture name!)", "FocusTextureBox"}));
+    EXPECT_EQ(state.LastTextureRow(), 0);
+    EXPECT_EQ(state.scan.meshes[0].textureRow, 0);
 }
 
 TEST_F(MeshListTest, ChoosingAMeshShowsItsTextureInTheBox) {
-    LstTxtureKeyUp(state, controls, 13, "Gold");
-    MNamClick(state, controls, 1);
+    EXPECT_EQ(EnterTextureName(state, controls, "Gold"), 1);
+    SelectMesh(state, controls, 1);
     controls.calls.clear();
-    MNamClick(state, controls, 0);
+    SelectMesh(state, controls, 0);
     EXPECT_EQ(controls.calls,
               (std::vector<std::string>{"SetTextureBoxEnabled(1)", "SetCurrentTexture(1)",
                                         "SetMessage(Texture Gold assigned to Mesh000.)",
@@ -188,15 +189,14 @@ TEST_F(MeshListTest, ChoosingAMeshShowsItsTextureInTheBox) {
 TEST_F(MeshListTest, OutOfRangeRowsChangeNothing) {
     const AppState before = state;
     controls.calls.clear();
-    MNamClick(state, controls, -1);
-    MNamClick(state, controls, 3);
-    MNamItemCheck(state, controls, 7, false);
-    LstTxtureClick(state, controls, 5);
-    SMeshClick(state, controls, 3);
+    SelectMesh(state, controls, -1);
+    SelectMesh(state, controls, 3);
+    SetMeshIncluded(state, controls, 7, false);
+    AssignTexture(state, controls, 5);
     EXPECT_TRUE(controls.calls.empty());
-    EXPECT_EQ(state.selMesh, before.selMesh);
-    EXPECT_EQ(state.selCount, before.selCount);
-    EXPECT_EQ(state.showMode, before.showMode);
+    EXPECT_EQ(state.view.selectedMesh, before.view.selectedMesh);
+    EXPECT_EQ(state.view.includedCount, before.view.includedCount);
+    EXPECT_EQ(state.view.showMode, before.view.showMode);
     EXPECT_EQ(state.textures[0].useCount, before.textures[0].useCount);
 }
 

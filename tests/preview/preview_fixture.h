@@ -42,37 +42,35 @@ inline AppState LoadedState(const std::vector<MeshFaces>& meshes) {
     AppState s;
     ResetToStartDefaults(s);
     ResetTextures(s);
-    const std::uint32_t normal = s.pool.Intern("<0.0, 0.0, 1.0>");
+    const std::uint32_t normal = s.scan.pool.Intern("<0.0, 0.0, 1.0>");
     bool first = true;
     for (const MeshFaces& faces : meshes) {
-        const auto row = static_cast<int>(s.meshes.size());
-        s.meshes.push_back(MeshRow{"Mesh" + FormatValue(row, "000"),
+        const auto row = static_cast<int>(s.scan.meshes.size());
+        s.scan.meshes.push_back(MeshRow{"Mesh" + FormatValue(row, "000"),
                                    static_cast<std::int64_t>(faces.size()), 0, true,
-                                   static_cast<std::int64_t>(s.corners.size())});
+                                   static_cast<std::int64_t>(s.scan.corners.size())});
         for (const Face& f : faces) {
             for (const Vec3& v : f) {
-                const std::uint32_t id = s.pool.Intern(CanonicalVector(v.x, v.y, v.z));
-                s.corners.push_back({id, normal});
-                const Vec3& read = s.pool.Values(id);
-                if (first) s.vertMin = s.vertMax = read;
+                const std::uint32_t id = s.scan.pool.Intern(CanonicalVector(v.x, v.y, v.z));
+                s.scan.corners.push_back({id, normal});
+                const Vec3& read = s.scan.pool.Values(id);
+                if (first) s.scan.vertices.min = s.scan.vertices.max = read;
                 first = false;
-                s.vertMin = {std::min(s.vertMin.x, read.x), std::min(s.vertMin.y, read.y),
-                             std::min(s.vertMin.z, read.z)};
-                s.vertMax = {std::max(s.vertMax.x, read.x), std::max(s.vertMax.y, read.y),
-                             std::max(s.vertMax.z, read.z)};
+                s.scan.vertices.min = {std::min(s.scan.vertices.min.x, read.x), std::min(s.scan.vertices.min.y, read.y),
+                             std::min(s.scan.vertices.min.z, read.z)};
+                s.scan.vertices.max = {std::max(s.scan.vertices.max.x, read.x), std::max(s.scan.vertices.max.y, read.y),
+                             std::max(s.scan.vertices.max.z, read.z)};
             }
         }
     }
-    s.meshCount = static_cast<std::int64_t>(s.meshes.size());
-    s.cornerCount = static_cast<std::int64_t>(s.corners.size());
-    s.center = {(s.vertMin.x + s.vertMax.x) / 2, (s.vertMin.y + s.vertMax.y) / 2,
-                (s.vertMin.z + s.vertMax.z) / 2};
-    const double dx = s.vertMax.x - s.vertMin.x, dy = s.vertMax.y - s.vertMin.y,
-                 dz = s.vertMax.z - s.vertMin.z;
-    s.viewSize = 1.2 * std::sqrt(dx * dx + dy * dy + dz * dz);
-    s.selMesh = -1;
-    s.selCount = s.meshCount;
-    s.textures[0].useCount = s.meshCount;
+    s.scan.center = {(s.scan.vertices.min.x + s.scan.vertices.max.x) / 2, (s.scan.vertices.min.y + s.scan.vertices.max.y) / 2,
+                (s.scan.vertices.min.z + s.scan.vertices.max.z) / 2};
+    const double dx = s.scan.vertices.max.x - s.scan.vertices.min.x, dy = s.scan.vertices.max.y - s.scan.vertices.min.y,
+                 dz = s.scan.vertices.max.z - s.scan.vertices.min.z;
+    s.scan.viewSize = 1.2 * std::sqrt(dx * dx + dy * dy + dz * dz);
+    s.view.selectedMesh = -1;
+    s.view.includedCount = s.scan.MeshCount();
+    s.textures[0].useCount = s.scan.MeshCount();
     s.loaded = true;
     return s;
 }

@@ -33,7 +33,7 @@ class PointerAnglesCases : public testing::TestWithParam<AnglesCase> {};
 TEST_P(PointerAnglesCases, MapsThePointer) {
     const AnglesCase& c = GetParam();
     AppState s;
-    s.viewSize = c.viewSize;
+    s.scan.viewSize = c.viewSize;
     const ViewAngles a = PointerAngles(s, c.x, c.y);
     EXPECT_EQ(a.horizontal, c.a0) << c.x << "," << c.y;
     EXPECT_EQ(a.vertical, c.a1) << c.x << "," << c.y;
@@ -53,107 +53,103 @@ INSTANTIATE_TEST_SUITE_P(Table, PointerAnglesCases,
                                                     180},  // dragged beyond the surface
                                          AnglesCase{12, -40, 40, -180, -180}));
 
-TEST(PicMouseMove, ShowsTheAnglesInTheToolTip) {
+TEST(ShowPointerAngles, ShowsTheAnglesInTheToolTip) {
     AppState s;
-    s.viewSize = 12;
+    s.scan.viewSize = 12;
     RecordingControls c;
-    PicMouseMove(s, c, 2.0f, -1.3f);
+    ShowPointerAngles(s, c, 2.0f, -1.3f);
     EXPECT_EQ(c.toolTip, "Rotate to: Y \xC3\x97 60\xC2\xB0, X \xC3\x97 40\xC2\xB0");
-    PicMouseMove(s, c, -6, 6);
+    ShowPointerAngles(s, c, -6, 6);
     EXPECT_EQ(c.toolTip, "Rotate to: Y \xC3\x97 -180\xC2\xB0, X \xC3\x97 -180\xC2\xB0");
     EXPECT_EQ(c.calls.size(), 2u);  // nothing but the tool tip
-    EXPECT_EQ(s.viewAngle, (std::array<int, 2>{0, 0}));
+    EXPECT_EQ(s.view.angles, (ViewAngles{0, 0}));
 }
 
-TEST(PicMouseMove, ModelWithoutExtentLeavesTheToolTip) {
+TEST(ShowPointerAngles, ModelWithoutExtentLeavesTheToolTip) {
     for (double size : {0.0, std::nan(""), HUGE_VAL}) {
         AppState s;
-        s.viewSize = size;
+        s.scan.viewSize = size;
         RecordingControls c;
-        PicMouseMove(s, c, 0.1f, 0.1f);
+        ShowPointerAngles(s, c, 0.1f, 0.1f);
         EXPECT_TRUE(c.calls.empty()) << size;
     }
 }
 
 struct PressCase {
     const char* name;
-    int buttons;
+    bool reset;  // ResetView, else TurnViewToward (x, y)
     double viewSize;
-    std::array<int, 2> before;
+    ViewAngles before;
     float x, y;
-    std::array<int, 2> after;
+    ViewAngles after;
     const char* scroll;  // the SetScrollPositions call, "" for none
-    int redraws;
 };
 
 void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
 
-class PicMouseDownCases : public testing::TestWithParam<PressCase> {};
+class TurnCases : public testing::TestWithParam<PressCase> {};
 
-TEST_P(PicMouseDownCases, SetsAnglesScrollBarsAndRedraws) {
+// The angles, the bars and one picture at the new angles; a model without extent has no
+// point to turn toward.
+TEST_P(TurnCases, SetAnglesBarsAndDrawOnce) {
     const PressCase& c = GetParam();
     AppState s = OneFace();
-    s.viewSize = c.viewSize;
-    s.viewAngle = c.before;
+    s.scan.viewSize = c.viewSize;
+    s.view.angles = c.before;
     RecordingControls rc;
-    PicMouseDown(s, rc, c.buttons, c.x, c.y);
-    EXPECT_EQ(s.viewAngle, c.after);
-    EXPECT_EQ(Redraws(rc), c.redraws);
+    if (c.reset) {
+        ResetView(s, rc);
+    } else {
+        EXPECT_EQ(TurnViewToward(s, rc, c.x, c.y), *c.scroll != '\0');
+    }
+    EXPECT_EQ(s.view.angles, c.after);
     if (*c.scroll == '\0') {
         EXPECT_TRUE(rc.calls.empty());
     } else {
+        EXPECT_EQ(Redraws(rc), 1);
         ASSERT_FALSE(rc.calls.empty());
         EXPECT_EQ(rc.calls.front(), c.scroll);
         EXPECT_EQ(rc.calls.back(), "ShowSurface");
+        RecordingControls direct;
+        SetViewAngles(s, direct, c.after);
+        EXPECT_EQ(rc.shown, direct.shown);
     }
 }
 
-// A redraw for each bar whose position really changes, then the press's own.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PicMouseDownCases,
+    Cases, TurnCases,
     testing::Values(
-        PressCase{
-            "LeftTurnsBoth", 1, 12, {0, 0}, 2.0f, -1.3f, {60, 40}, "SetScrollPositions(60,40)", 3},
-        PressCase{
-            "LeftTurnsOne", 1, 12, {60, 0}, 2.0f, -1.3f, {60, 40}, "SetScrollPositions(60,40)", 2},
-        PressCase{"LeftSamePlace",
-                  1,
-                  12,
-                  {60, 40},
-                  2.0f,
-                  -1.3f,
-                  {60, 40},
-                  "SetScrollPositions(60,40)",
-                  1},
-        PressCase{"RightResets", 2, 12, {-35, 170}, 4, 4, {0, 0}, "SetScrollPositions(0,0)", 3},
-        PressCase{"RightWhenUnturned", 2, 12, {0, 0}, 4, 4, {0, 0}, "SetScrollPositions(0,0)", 1},
-        PressCase{"RightWithoutExtent", 2, 0, {10, 10}, 0, 0, {0, 0}, "SetScrollPositions(0,0)", 3},
-        PressCase{"LeftWithoutExtentNothing", 1, 0, {10, 10}, 0.2f, 0.2f, {10, 10}, "", 0},
-        PressCase{"LeftNotFiniteNothing", 1, INFINITY, {10, 10}, 0.2f, 0.2f, {10, 10}, "", 0},
-        PressCase{"MiddleNothing", 4, 12, {10, 10}, 2, 2, {10, 10}, "", 0},
-        PressCase{"LeftAndRightNothing", 3, 12, {10, 10}, 2, 2, {10, 10}, "", 0}),
+        PressCase{"TowardTurnsBoth", false, 12, {0, 0}, 2.0f, -1.3f, {60, 40},
+                  "SetScrollPositions(60,40)"},
+        PressCase{"TowardTurnsOne", false, 12, {60, 0}, 2.0f, -1.3f, {60, 40},
+                  "SetScrollPositions(60,40)"},
+        PressCase{"TowardSamePlace", false, 12, {60, 40}, 2.0f, -1.3f, {60, 40},
+                  "SetScrollPositions(60,40)"},
+        PressCase{"ResetTurnsBack", true, 12, {-35, 170}, 4, 4, {0, 0}, "SetScrollPositions(0,0)"},
+        PressCase{"ResetWhenUnturned", true, 12, {0, 0}, 4, 4, {0, 0}, "SetScrollPositions(0,0)"},
+        PressCase{"ResetWithoutExtent", true, 0, {10, 10}, 0, 0, {0, 0}, "SetScrollPositions(0,0)"},
+        PressCase{"TowardWithoutExtentNothing", false, 0, {10, 10}, 0.2f, 0.2f, {10, 10}, ""},
+        PressCase{"TowardNotFiniteNothing", false, INFINITY, {10, 10}, 0.2f, 0.2f, {10, 10}, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(ScrollBars, SetTheirAngleAndRedraw) {
+TEST(SetViewAngles, SetsBothAnglesAndRedraws) {
     AppState s = OneFace();
     RecordingControls c;
-    PHChange(s, c, -170);
-    PVChange(s, c, 25);
-    EXPECT_EQ(s.viewAngle, (std::array<int, 2>{-170, 25}));
-    EXPECT_EQ(Redraws(c), 2);
+    SetViewAngles(s, c, {-170, 25});
+    EXPECT_EQ(s.view.angles, (ViewAngles{-170, 25}));
+    EXPECT_EQ(Redraws(c), 1);
 }
 
-TEST(PicPClick, TogglesPerspectiveAndTwiceGivesTheSamePicture) {
+TEST(SetPerspective, SwitchesPerspectiveAndBackGivesTheSamePicture) {
     AppState s = OneFace();
-    s.viewAngle = {30, -20};
     RecordingControls c;
-    PHChange(s, c, 30);
+    SetViewAngles(s, c, {30, -20});
     const auto before = c.shown;
-    PicPClick(s, c);
-    EXPECT_TRUE(s.perspective);
+    SetPerspective(s, c, true);
+    EXPECT_TRUE(s.view.perspective);
     const auto turned = c.shown;
-    PicPClick(s, c);
-    EXPECT_FALSE(s.perspective);
+    SetPerspective(s, c, false);
+    EXPECT_FALSE(s.view.perspective);
     ASSERT_EQ(c.shown.size(), before.size());
     bool changed = false;
     for (std::size_t i = 0; i < before.size(); ++i) {

@@ -9,10 +9,10 @@ namespace {
 
 AppState ExampleState(bool perspective) {
     AppState s;
-    s.viewSize = 12;
-    s.center = {1, 2, 3};
-    s.viewAngle = {30, -45};
-    s.perspective = perspective;
+    s.scan.viewSize = 12;
+    s.scan.center = {1, 2, 3};
+    s.view.angles = {30, -45};
+    s.view.perspective = perspective;
     return s;
 }
 
@@ -76,12 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ViewTransform, Minus180And180GiveTheSamePoint) {
     AppState a, b;
-    a.viewSize = b.viewSize = 10;
-    a.center = b.center = {0.5, -1, 2};
-    a.viewAngle = {180, -180};
-    b.viewAngle = {-180, 180};
+    a.scan.viewSize = b.scan.viewSize = 10;
+    a.scan.center = b.scan.center = {0.5, -1, 2};
+    a.view.angles = {180, -180};
+    b.view.angles = {-180, 180};
     for (bool perspective : {false, true}) {
-        a.perspective = b.perspective = perspective;
+        a.view.perspective = b.view.perspective = perspective;
         const SurfacePoint p = ViewTransform(a, 3, 1, -2);
         const SurfacePoint q = ViewTransform(b, 3, 1, -2);
         EXPECT_NEAR(p.x, q.x, 1e-12);
@@ -91,8 +91,8 @@ TEST(ViewTransform, Minus180And180GiveTheSamePoint) {
 
 TEST(ViewTransform, UnturnedOrthographicIsTheCentredPoint) {
     AppState s;
-    s.viewSize = 5;
-    s.center = {1, 2, 3};
+    s.scan.viewSize = 5;
+    s.scan.center = {1, 2, 3};
     const SurfacePoint p = ViewTransform(s, 4, -1, 100);
     EXPECT_EQ(p.x, 3);
     EXPECT_EQ(p.y, -3);
@@ -100,7 +100,7 @@ TEST(ViewTransform, UnturnedOrthographicIsTheCentredPoint) {
 
 TEST(PerspectiveMap, CentreAndEdgePoint) {
     AppState s;
-    s.viewSize = 12;
+    s.scan.viewSize = 12;
     const SurfacePoint centre = PerspectiveMap(s, 0, 0, 0);
     EXPECT_EQ(centre.x, 0);
     EXPECT_EQ(centre.y, 0);
@@ -117,7 +117,7 @@ TEST(PerspectiveMap, CentreAndEdgePoint) {
 TEST(PerspectiveMap, ModelWithoutExtentUsesUnitViewSize) {
     for (double size : {0.0, std::nan(""), HUGE_VAL}) {
         AppState s;
-        s.viewSize = size;
+        s.scan.viewSize = size;
         const SurfacePoint p = PerspectiveMap(s, 0.5, 0, 0);
         EXPECT_NEAR(p.x, 0.5, 1e-12) << size;
         EXPECT_EQ(PerspectiveMap(s, 0, 0, 0).x, 0) << size;
@@ -127,14 +127,14 @@ TEST(PerspectiveMap, ModelWithoutExtentUsesUnitViewSize) {
 // The redraw's prepared form must give the very numbers of the step-by-step chain.
 TEST(ApplyView, BitForBitTheViewTransform) {
     AppState s;
-    s.viewSize = 7.3;
-    s.center = {0.25, -3, 1.5};
+    s.scan.viewSize = 7.3;
+    s.scan.center = {0.25, -3, 1.5};
     const Vec3 points[] = {{0, 0, 0}, {1.1, -2.7, 3.3}, {-4, 5e-3, 2}, {1e6, -1e-6, 7}};
     for (bool perspective : {false, true}) {
         for (int h = -180; h <= 180; h += 15) {
             for (int v : {-180, -95, -45, 0, 10, 90, 180}) {
-                s.perspective = perspective;
-                s.viewAngle = {h, v};
+                s.view.perspective = perspective;
+                s.view.angles = {h, v};
                 const ViewSetup view = PrepareView(s);
                 for (const Vec3& p : points) {
                     const SurfacePoint a = ViewTransform(s, p.x, p.y, p.z);

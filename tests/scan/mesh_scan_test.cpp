@@ -22,14 +22,17 @@ const std::string kTri =
     "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
 
 struct Scanned {
-    AppState state;
+    ScanResult scan;
     RecordingControls controls;
     bool ok = false;
+    std::vector<std::string> entries;  // "Mesh000 (2 faces)", ... as the mesh list shows them
 };
 
 void Scan(Scanned& s, const std::string& path) {
-    s.state.inFile.path = path;
-    s.ok = MeshScan(s.state, s.controls);
+    s.ok = ScanMeshes(path, s.scan, s.controls);
+    s.entries.clear();
+    for (const MeshRow& m : s.scan.meshes)
+        s.entries.push_back(m.name + " (" + std::to_string(m.faceCount) + " faces)");
 }
 
 struct ScanCase {
@@ -47,12 +50,11 @@ TEST_P(MeshScanCases, ListsTheMeshesFound) {
     Scanned s;
     Scan(s, dir.Write("scene.inc", GetParam().input));
     ASSERT_TRUE(s.ok);
-    EXPECT_EQ(s.controls.meshEntries, GetParam().entries);
+    EXPECT_EQ(s.entries, GetParam().entries);
     std::int64_t faces = 0;
-    for (const auto& m : s.state.meshes) faces += m.faceCount;
-    EXPECT_EQ(s.state.cornerCount, 3 * faces);
-    EXPECT_EQ(s.state.meshCount, static_cast<std::int64_t>(GetParam().entries.size()));
-    EXPECT_EQ(s.state.selCount, s.state.meshCount);
+    for (const auto& m : s.scan.meshes) faces += m.faceCount;
+    EXPECT_EQ(s.scan.CornerCount(), 3 * faces);
+    EXPECT_EQ(s.scan.MeshCount(), static_cast<std::int64_t>(GetParam().entries.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,61 +159,53 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Mesh000 (1 faces)"}}),
     [](const testing::TestParamInfo<ScanCase>& p) { return std::string(p.param.name); });
 
-TEST(MeshScan, StoresCanonicalTextsOncePerDistinctVector) {
+TEST(ScanMeshes, StoresCanonicalTextsOncePerDistinctVector) {
     TempDir dir;
     Scanned s;
     Scan(s, dir.Write("a.inc", "mesh {\n smooth_triangle { <1, -2.5, 3>, < 0.707107 ,0, -0.707107>,"
                                " <0.5,12,1e-5>, <0,0,1>, <1,-2.5,3.0>, <0,0,1> }\n}\n"));
-    ASSERT_EQ(s.state.corners.size(), 3u);
-    const auto text = [&](std::uint32_t id) { return std::string(s.state.pool.Text(id)); };
-    EXPECT_EQ(text(s.state.corners[0].vertex), "<1.0, -2.5, 3.0>");
-    EXPECT_EQ(text(s.state.corners[0].normal), "<7.07107e-01, 0.0, -7.07107e-01>");
-    EXPECT_EQ(text(s.state.corners[1].vertex), "<5.0e-01, 12.0, 1.0e-05>");
-    EXPECT_EQ(s.state.corners[2].vertex, s.state.corners[0].vertex);  // same text, same id
-    EXPECT_EQ(s.state.corners[1].normal, s.state.corners[2].normal);
-    EXPECT_EQ(s.state.pool.Values(s.state.corners[1].vertex).z, 0.00001);
+    ASSERT_EQ(s.scan.corners.size(), 3u);
+    const auto text = [&](std::uint32_t id) { return std::string(s.scan.pool.Text(id)); };
+    EXPECT_EQ(text(s.scan.corners[0].vertex), "<1.0, -2.5, 3.0>");
+    EXPECT_EQ(text(s.scan.corners[0].normal), "<7.07107e-01, 0.0, -7.07107e-01>");
+    EXPECT_EQ(text(s.scan.corners[1].vertex), "<5.0e-01, 12.0, 1.0e-05>");
+    EXPECT_EQ(s.scan.corners[2].vertex, s.scan.corners[0].vertex);  // same text, same id
+    EXPECT_EQ(s.scan.corners[1].normal, s.scan.corners[2].normal);
+    EXPECT_EQ(s.scan.pool.Values(s.scan.corners[1].vertex).z, 0.00001);
 }
 
-TEST(MeshScan, KeepsBoundsAndDerivedValues) {
+TEST(ScanMeshes, KeepsBoundsAndDerivedValues) {
     TempDir dir;
     Scanned s;
     Scan(s, dir.Write("a.inc", "mesh {\n smooth_triangle { <-1,0,2>, <0,0,1>, <3,4,2>, <0,1,0>,"
                                " <1,1,2>, <0.5,0,0.5> }\n}\n"));
-    const AppState& st = s.state;
-    EXPECT_EQ(st.vertMin.x, -1);
-    EXPECT_EQ(st.vertMax.x, 3);
-    EXPECT_EQ(st.vertMax.y, 4);
-    EXPECT_EQ(st.normMin.z, 0);
-    EXPECT_EQ(st.normMax.z, 1);
+    const ScanResult& st = s.scan;
+    EXPECT_EQ(st.vertices.min.x, -1);
+    EXPECT_EQ(st.vertices.max.x, 3);
+    EXPECT_EQ(st.vertices.max.y, 4);
+    EXPECT_EQ(st.normals.min.z, 0);
+    EXPECT_EQ(st.normals.max.z, 1);
     EXPECT_DOUBLE_EQ(st.viewSize, 1.2 * std::sqrt(16.0 + 16.0));
     EXPECT_EQ(st.center.x, 1);
     EXPECT_EQ(st.center.y, 2);
     EXPECT_EQ(st.center.z, 2);
-    EXPECT_EQ(st.vertMinSum, 1);
-    EXPECT_EQ(st.vertSpan, 8);
-    EXPECT_EQ(st.normSpan, 2.5);
-    const float v = static_cast<float>(st.viewSize);
-    EXPECT_EQ(s.controls.scale[0], -v / 2);
-    EXPECT_EQ(s.controls.scale[1], v / 2);
-    EXPECT_EQ(s.controls.scale[2], v);
-    EXPECT_EQ(s.controls.scale[3], -v);
 }
 
 // An empty component is 0 wherever it stands, and reading goes on in the same vector.
-TEST(MeshScan, EmptyComponentIsZero) {
+TEST(ScanMeshes, EmptyComponentIsZero) {
     TempDir dir;
     for (const char* end : {"\n}\n", " }"}) {
         Scanned s;
         Scan(s, dir.Write("a.inc", std::string("mesh {\n smooth_triangle { <1,,3>, <0,0,1>, "
                                                "<2,0,0>, <0,0,1>, <0,2,0>, <0,0,1> }") + end));
-        ASSERT_EQ(s.state.corners.size(), 3u) << end;
-        EXPECT_EQ(s.state.pool.Text(s.state.corners[0].vertex), "<1.0, 0.0, 3.0>");
+        ASSERT_EQ(s.scan.corners.size(), 3u) << end;
+        EXPECT_EQ(s.scan.pool.Text(s.scan.corners[0].vertex), "<1.0, 0.0, 3.0>");
     }
 }
 
 // Triangles left out change no bounds (also where the first of them would have set them),
 // their vectors are not taken as known later, and the load names how many and where.
-TEST(MeshScan, LeftOutTrianglesChangeNothing) {
+TEST(ScanMeshes, LeftOutTrianglesChangeNothing) {
     TempDir dir;
     Scanned s;
     Scan(s, dir.Write("a.inc",
@@ -222,100 +216,99 @@ TEST(MeshScan, LeftOutTrianglesChangeNothing) {
                       " smooth_triangle { <-9,-9,-9>, <5,5,5>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
                       "}\n"));
     ASSERT_TRUE(s.ok);
-    EXPECT_EQ(s.controls.meshEntries,
+    EXPECT_EQ(s.entries,
               (std::vector<std::string>{"Mesh000 (1 faces)", "Mesh001 (1 faces)"}));
-    EXPECT_EQ(s.state.leftOut.count, 2);
-    EXPECT_EQ(s.state.leftOut.firstLine, 2);
+    EXPECT_EQ(s.scan.leftOut.count, 2);
+    EXPECT_EQ(s.scan.leftOut.firstLine, 2);
     // The kept triangles alone give the bounds: the left-out <-7,0,0> never counted, and the
     // last triangle's vectors (seen before in a left-out one) widened them.
-    EXPECT_EQ(s.state.vertMin.x, -9);
-    EXPECT_EQ(s.state.vertMax.x, 1);
-    EXPECT_EQ(s.state.normMax.x, 5);
-    EXPECT_EQ(s.state.normMin.x, 0);
-    EXPECT_EQ(s.state.normMin.z, 1);
-    ASSERT_EQ(s.state.corners.size(), 6u);
+    EXPECT_EQ(s.scan.vertices.min.x, -9);
+    EXPECT_EQ(s.scan.vertices.max.x, 1);
+    EXPECT_EQ(s.scan.normals.max.x, 5);
+    EXPECT_EQ(s.scan.normals.min.x, 0);
+    EXPECT_EQ(s.scan.normals.min.z, 1);
+    ASSERT_EQ(s.scan.corners.size(), 6u);
 
     Scanned t;
     Scan(t, dir.Write("b.inc", "mesh {\n smooth_triangle { <-7,0,0>, y, <1,0,0>, y, <0,1,0>, y }\n " +
                                    kTri + "\n}\n"));
-    EXPECT_EQ(t.state.vertMin.x, 0);
-    EXPECT_EQ(t.state.vertMax.x, 1);
-    EXPECT_EQ(t.state.leftOut.count, 1);
+    EXPECT_EQ(t.scan.vertices.min.x, 0);
+    EXPECT_EQ(t.scan.vertices.max.x, 1);
+    EXPECT_EQ(t.scan.leftOut.count, 1);
 }
 
 // The first triangle sets the bounds: normals all positive give positive minima, on the fast
 // path and where its first normal is split over two lines.
-TEST(MeshScan, FirstTriangleSetsTheNormalBounds) {
+TEST(ScanMeshes, FirstTriangleSetsTheNormalBounds) {
     TempDir dir;
     for (const char* first : {"<0,0,0>, <0.5,0.25,2>, ", "<0,0,0>, <0.5,\n0.25,2>, "}) {
         Scanned s;
         Scan(s, dir.Write("a.inc", std::string("mesh {\n smooth_triangle { ") + first +
                                        "<1,0,0>, <1,1,1>, <0,1,0>, <3,2,1> }\n}\n"));
-        ASSERT_EQ(s.state.corners.size(), 3u) << first;
-        EXPECT_EQ(s.state.normMin.x, 0.5) << first;
-        EXPECT_EQ(s.state.normMin.y, 0.25) << first;
-        EXPECT_EQ(s.state.normMin.z, 1) << first;
-        EXPECT_EQ(s.state.normMax.x, 3) << first;
+        ASSERT_EQ(s.scan.corners.size(), 3u) << first;
+        EXPECT_EQ(s.scan.normals.min.x, 0.5) << first;
+        EXPECT_EQ(s.scan.normals.min.y, 0.25) << first;
+        EXPECT_EQ(s.scan.normals.min.z, 1) << first;
+        EXPECT_EQ(s.scan.normals.max.x, 3) << first;
     }
 }
 
 // Bounds near the largest double: the view size and the centre are formed without overflow.
-TEST(MeshScan, DerivedValuesOfHugeBoundsStayFinite) {
+TEST(ScanMeshes, DerivedValuesOfHugeBoundsStayFinite) {
     TempDir dir;
     Scanned s;
     Scan(s, dir.Write("a.inc", "mesh {\n smooth_triangle { <-1e308,0,0>, <0,0,1>, <1e308,0,0>,"
                                " <0,0,1>, <1e400,1e300,-1e400>, <0,0,1> }\n}\n"));
     const double max = std::numeric_limits<double>::max();
-    EXPECT_EQ(s.state.viewSize, max);
-    EXPECT_EQ(s.state.center.x, max / 2 - 1e308 / 2);
-    EXPECT_EQ(s.state.center.y, 5e299);
-    EXPECT_EQ(s.state.center.z, -max / 2);
+    EXPECT_EQ(s.scan.viewSize, max);
+    EXPECT_EQ(s.scan.center.x, max / 2 - 1e308 / 2);
+    EXPECT_EQ(s.scan.center.y, 5e299);
+    EXPECT_EQ(s.scan.center.z, -max / 2);
 }
 
-TEST(MeshScan, SecondScanForgetsTheFirstFile) {
+TEST(ScanMeshes, SecondScanForgetsTheFirstFile) {
     TempDir dir;
     Scanned s;
     Scan(s, dir.Write("a.inc", "mesh {\n" + kTri + "\n" + kTri + "\n}\nmesh {\n" + kTri + "\n}\n"));
-    ASSERT_EQ(s.state.meshCount, 2);
-    s.controls.meshEntries.clear();
+    ASSERT_EQ(s.scan.MeshCount(), 2);
+    s.entries.clear();
     Scan(s, dir.Write("b.inc", "mesh {\n}\n"));
-    EXPECT_EQ(s.state.meshCount, 1);
-    EXPECT_EQ(s.state.cornerCount, 0);
-    EXPECT_TRUE(s.state.corners.empty());
-    EXPECT_EQ(s.state.pool.Size(), 0u);
+    EXPECT_EQ(s.scan.MeshCount(), 1);
+    EXPECT_EQ(s.scan.CornerCount(), 0);
+    EXPECT_TRUE(s.scan.corners.empty());
+    EXPECT_EQ(s.scan.pool.Size(), 0u);
     // No vector read: bounds and derived values are 0, not the first file's.
-    EXPECT_EQ(s.state.vertMax.x, 0);
-    EXPECT_EQ(s.state.viewSize, 0);
-    EXPECT_EQ(s.state.center.y, 0);
-    EXPECT_EQ(s.controls.scale[2], 1.0f);  // the surface falls back to a unit view size
+    EXPECT_EQ(s.scan.vertices.max.x, 0);
+    EXPECT_EQ(s.scan.viewSize, 0);
+    EXPECT_EQ(s.scan.center.y, 0);
 }
 
-TEST(MeshScan, WritesTheInputSummary) {
+TEST(ScanMeshes, WritesTheInputSummary) {
     TempDir dir;
     Scanned s;
     const std::string content = "mesh {\n" + kTri + "\n" + kTri + "\n}\n";
     Scan(s, dir.Write("teapot.inc", content));
-    EXPECT_EQ(s.controls.inputSummary,
+    EXPECT_EQ(InputSummary(s.scan, "teapot.inc", static_cast<std::int64_t>(content.size())),
               JoinCr({"INPUT FILE", "File name:  teapot.inc",
                       "File size:  " + std::to_string(content.size()) + " bytes",
                       "# meshes:   1", "# faces:    2", "# vertices: 6", "# normals:  6"}));
     EXPECT_EQ(s.controls.progress, 0.0f);
 }
 
-TEST(MeshScan, NamesMeshesWithAtLeastThreeDigits) {
+TEST(ScanMeshes, NamesMeshesWithAtLeastThreeDigits) {
     std::string content;
     for (int i = 0; i < 1001; ++i) content += "mesh { }\n";
     TempDir dir;
     Scanned s;
     Scan(s, dir.Write("many.inc", content));
-    ASSERT_EQ(s.state.meshCount, 1001);
-    EXPECT_EQ(s.state.meshes[7].name, "Mesh007");
-    EXPECT_EQ(s.state.meshes[999].name, "Mesh999");
-    EXPECT_EQ(s.state.meshes[1000].name, "Mesh1000");
-    EXPECT_EQ(s.controls.meshEntries[1000], "Mesh1000 (0 faces)");
+    ASSERT_EQ(s.scan.MeshCount(), 1001);
+    EXPECT_EQ(s.scan.meshes[7].name, "Mesh007");
+    EXPECT_EQ(s.scan.meshes[999].name, "Mesh999");
+    EXPECT_EQ(s.scan.meshes[1000].name, "Mesh1000");
+    EXPECT_EQ(s.entries[1000], "Mesh1000 (0 faces)");
 }
 
-TEST(MeshScan, ShowsProgressAboutOneHundredTimes) {
+TEST(ScanMeshes, ShowsProgressAboutOneHundredTimes) {
     std::string content = "mesh {\n";
     for (int i = 0; i < 998; ++i) content += kTri + "\n";
     content += "}\n";
@@ -332,13 +325,13 @@ TEST(MeshScan, ShowsProgressAboutOneHundredTimes) {
 }
 
 // A long stretch without meshes still shows its progress: it follows the bytes read.
-TEST(MeshScan, ShowsProgressThroughAStretchWithoutMeshes) {
+TEST(ScanMeshes, ShowsProgressThroughAStretchWithoutMeshes) {
     std::string content(3 << 20, '\n');
     content += "mesh {\n" + kTri + "\n}\n";
     TempDir dir;
     Scanned s;
     Scan(s, dir.Write("blank.inc", content));
-    ASSERT_EQ(s.state.meshCount, 1);
+    ASSERT_EQ(s.scan.MeshCount(), 1);
     // A step at every block taken from the file (1 MiB): a third, two thirds, the end.
     EXPECT_EQ(s.controls.messages,
               (std::vector<std::string>{"Scanning blank.inc for meshes. (33%)",
@@ -346,23 +339,22 @@ TEST(MeshScan, ShowsProgressThroughAStretchWithoutMeshes) {
                                         "Scanning blank.inc for meshes. (100%)"}));
 }
 
-TEST(MeshScan, ReportsAFileThatCannotBeOpened) {
+TEST(ScanMeshes, ReportsAFileThatCannotBeOpened) {
     Scanned s;
-    s.state.inFile.path = "/nonexistent/scene.inc";
     std::string error;
-    EXPECT_FALSE(MeshScan(s.state, s.controls, &error));
+    EXPECT_FALSE(ScanMeshes("/nonexistent/scene.inc", s.scan, s.controls, &error));
     EXPECT_EQ(error, "No such file or directory");
-    EXPECT_EQ(s.state.meshCount, 0);
+    EXPECT_EQ(s.scan.MeshCount(), 0);
 }
 
 // POV-Ray's own sample objects/chess.inc: tab-indented smooth triangles in two meshes, with
 // flat triangles among them.
-TEST(MeshScan, ReadsPovRaysChessPieces) {
+TEST(ScanMeshes, ReadsPovRaysChessPieces) {
     const std::string chess = "/usr/share/doc/povray/examples/objects/chess.inc";
     if (!std::ifstream(chess)) GTEST_SKIP() << chess << " not installed (package povray-examples)";
     Scanned s;
     Scan(s, chess);
-    EXPECT_EQ(s.controls.meshEntries,
+    EXPECT_EQ(s.entries,
               (std::vector<std::string>{"Mesh000 (212 faces)", "Mesh001 (352 faces)"}));
 }
 

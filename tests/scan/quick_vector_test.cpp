@@ -24,33 +24,33 @@ struct Outcome {
 
 // What the general reader makes of `line` (a one-line file), starting at `start`.
 Outcome General(const std::string& line, std::size_t start, VectorKind kind, bool initialise,
-                const AppState& before) {
+                const ScanResult& before) {
     TempDir dir;
     TextReader stream;
     EXPECT_TRUE(stream.Open(dir.Write("v.inc", line)));
     LineCursor cursor{stream, stream.ReadLine()};
-    AppState state;
-    state.vertMin = before.vertMin;
-    state.vertMax = before.vertMax;
-    state.normMin = before.normMin;
-    state.normMax = before.normMax;
+    ScanResult state;
+    state.vertices.min = before.vertices.min;
+    state.vertices.max = before.vertices.max;
+    state.normals.min = before.normals.min;
+    state.normals.max = before.normals.max;
     Outcome o;
     o.end = start;
     o.read = ReadVector(cursor, o.pos, o.end, kind, initialise, state, o.text);
-    o.min = kind == VectorKind::Vertex ? state.vertMin : state.normMin;
-    o.max = kind == VectorKind::Vertex ? state.vertMax : state.normMax;
+    o.min = kind == VectorKind::Vertex ? state.vertices.min : state.normals.min;
+    o.max = kind == VectorKind::Vertex ? state.vertices.max : state.normals.max;
     return o;
 }
 
-Outcome Quick(QuickVectorReader& reader, AppState& state, const std::string& line,
+Outcome Quick(QuickVectorReader& reader, ScanResult& state, const std::string& line,
               std::size_t start, VectorKind kind, bool initialise) {
     Outcome o;
     o.end = start;
     std::uint32_t id = 0;
     o.read = reader.Read(line, o.pos, o.end, kind, initialise, state, id);
     if (o.read) o.text = std::string(state.pool.Text(id));
-    o.min = kind == VectorKind::Vertex ? state.vertMin : state.normMin;
-    o.max = kind == VectorKind::Vertex ? state.vertMax : state.normMax;
+    o.min = kind == VectorKind::Vertex ? state.vertices.min : state.normals.min;
+    o.max = kind == VectorKind::Vertex ? state.vertices.max : state.normals.max;
     return o;
 }
 
@@ -79,13 +79,13 @@ TEST(QuickVectorReader, AgreesWithTheGeneralReaderOnOddVectors) {
             std::string(120, '3') + ">"};
     for (const auto& line : lines) {
         for (bool initialise : {true, false}) {
-            AppState before;
-            before.vertMin = {-0.5, -0.5, -0.5};
-            before.vertMax = {0.5, 0.5, 0.5};
+            ScanResult before;
+            before.vertices.min = {-0.5, -0.5, -0.5};
+            before.vertices.max = {0.5, 0.5, 0.5};
             QuickVectorReader reader;
-            AppState state;
-            state.vertMin = before.vertMin;
-            state.vertMax = before.vertMax;
+            ScanResult state;
+            state.vertices.min = before.vertices.min;
+            state.vertices.max = before.vertices.max;
             const Outcome quick = Quick(reader, state, line, 0, VectorKind::Vertex, initialise);
             ASSERT_TRUE(quick.read) << line;
             ExpectSame(General(line, 0, VectorKind::Vertex, initialise, before), quick, line);
@@ -98,7 +98,7 @@ TEST(QuickVectorReader, LeavesOtherFormsToTheGeneralReader) {
          {"<1, 2", "<1, 2,\n3>", "<,1,2>", "<1,,2>", "<1, 2, >", "<x, 1, 2>", "<3/4, 1, 2>",
           "no vector", "<1, 2\v, 3>", "<1, 2> , 3>"}) {
         QuickVectorReader reader;
-        AppState state;
+        ScanResult state;
         std::size_t pos = 0, end = 0;
         std::uint32_t id = 0;
         EXPECT_FALSE(reader.Read(line, pos, end, VectorKind::Normal, false, state, id)) << line;
@@ -109,7 +109,7 @@ TEST(QuickVectorReader, LeavesOtherFormsToTheGeneralReader) {
 
 TEST(QuickVectorReader, RecognisesARepeatedVectorOfTheSameKindOnly) {
     QuickVectorReader reader;
-    AppState state;
+    ScanResult state;
     const std::string line = "<1, 2, 3>, <1, 2, 3>";
     const Outcome first = Quick(reader, state, line, 0, VectorKind::Vertex, true);
     const Outcome again = Quick(reader, state, line, first.end, VectorKind::Vertex, false);
@@ -147,13 +147,13 @@ TEST(QuickVectorReader, AgreesWithTheGeneralReaderOnRandomNumbers) {
     for (int k = 0; k < 3000; ++k) {
         const std::string line = blanks() + "<" + blanks() + number() + blanks() + "," + blanks() +
                                  number() + "," + blanks() + number() + blanks() + ">" + blanks();
-        AppState before;
-        before.normMin = {-1, -1, -1};
-        before.normMax = {1, 1, 1};
+        ScanResult before;
+        before.normals.min = {-1, -1, -1};
+        before.normals.max = {1, 1, 1};
         QuickVectorReader reader;
-        AppState state;
-        state.normMin = before.normMin;
-        state.normMax = before.normMax;
+        ScanResult state;
+        state.normals.min = before.normals.min;
+        state.normals.max = before.normals.max;
         const Outcome quick = Quick(reader, state, line, 0, VectorKind::Normal, false);
         ASSERT_TRUE(quick.read) << line;
         ExpectSame(General(line, 0, VectorKind::Normal, false, before), quick, line);
@@ -217,7 +217,7 @@ TEST(QuickVectorReader, ReadsTrianglesAsTheGeneralReaderDoes) {
     TextReader stream;
     ASSERT_TRUE(stream.Open(dir.Write("t.inc", file)));
     LineCursor cursor{stream, stream.ReadLine()};
-    AppState general, quick;
+    ScanResult general, quick;
     QuickVectorReader reader;
     bool initialise = true;
     std::string text;
@@ -277,10 +277,10 @@ TEST(QuickVectorReader, ReadsTrianglesAsTheGeneralReaderDoes) {
             ASSERT_EQ(quick.pool.Intern(expected[t][v]), id) << lines[t];
         }
     }
-    EXPECT_EQ(quick.vertMin.x, general.vertMin.x);
-    EXPECT_EQ(quick.vertMax.y, general.vertMax.y);
-    EXPECT_EQ(quick.normMin.z, general.normMin.z);
-    EXPECT_EQ(quick.normMax.x, general.normMax.x);
+    EXPECT_EQ(quick.vertices.min.x, general.vertices.min.x);
+    EXPECT_EQ(quick.vertices.max.y, general.vertices.max.y);
+    EXPECT_EQ(quick.normals.min.z, general.normals.min.z);
+    EXPECT_EQ(quick.normals.max.x, general.normals.max.x);
 }
 
 // The same triangles written one per line, with CR LF, with tabs, and with every vector split
@@ -325,14 +325,14 @@ TEST(QuickVectorReader, EveryLayoutGivesTheSameScan) {
     const std::vector<std::string> files = {write("\n", "  ", false), write("\r\n", "\t", false),
                                             write("\n", "\t", true), write("\r\n", " ", true)};
     std::vector<std::vector<std::string>> corners;
-    std::vector<AppState> states(files.size());
+    std::vector<ScanResult> states(files.size());
     TempDir dir;
     for (std::size_t f = 0; f < files.size(); ++f) {
-        AppState& state = states[f];
+        ScanResult& state = states[f];
         test::RecordingControls controls;
-        state.inFile.path = dir.Write("layout" + std::to_string(f) + ".inc", files[f]);
-        ASSERT_TRUE(MeshScan(state, controls));
-        ASSERT_EQ(state.cornerCount, 1500) << f;
+        ASSERT_TRUE(ScanMeshes(dir.Write("layout" + std::to_string(f) + ".inc", files[f]), state,
+                               controls));
+        ASSERT_EQ(state.CornerCount(), 1500) << f;
         std::vector<std::string> texts;
         for (const CornerRow& row : state.corners) {
             texts.push_back(state.pool.Text(row.vertex));
@@ -342,9 +342,9 @@ TEST(QuickVectorReader, EveryLayoutGivesTheSameScan) {
     }
     for (std::size_t f = 1; f < files.size(); ++f) {
         EXPECT_EQ(corners[f], corners[0]) << f;
-        EXPECT_EQ(states[f].vertMin.x, states[0].vertMin.x) << f;
-        EXPECT_EQ(states[f].vertMax.z, states[0].vertMax.z) << f;
-        EXPECT_EQ(states[f].normMin.y, states[0].normMin.y) << f;
+        EXPECT_EQ(states[f].vertices.min.x, states[0].vertices.min.x) << f;
+        EXPECT_EQ(states[f].vertices.max.z, states[0].vertices.max.z) << f;
+        EXPECT_EQ(states[f].normals.min.y, states[0].normals.min.y) << f;
     }
 }
 

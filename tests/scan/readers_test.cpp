@@ -62,7 +62,7 @@ class ReadVectorCases : public testing::TestWithParam<VectorCase> {};
 
 TEST_P(ReadVectorCases, GivesTheCanonicalText) {
     Input in(GetParam().input);
-    AppState state;
+    ScanResult state;
     std::size_t pos = 0, end = 0;
     std::string text;
     ASSERT_TRUE(ReadVector(in.cursor, pos, end, VectorKind::Vertex, true, state, text));
@@ -83,36 +83,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadVector, SaturatesNumbersBeyondTheRangeOfADouble) {
     Input in("<1e400, -1e400, 1e-400>");
-    AppState state;
+    ScanResult state;
     std::size_t pos = 0, end = 0;
     std::string text;
     ASSERT_TRUE(ReadVector(in.cursor, pos, end, VectorKind::Vertex, true, state, text));
     EXPECT_EQ(text, "<1.79769313e+308, -1.79769313e+308, 0.0>");
-    EXPECT_EQ(state.vertMax.x, 1.7976931348623157e308);
+    EXPECT_EQ(state.vertices.max.x, 1.7976931348623157e308);
 }
 
 TEST(ReadVector, KeepsTheBoundsOfItsKind) {
     Input in("<1, 5, -2> <3, -1, 0> <9, 9, 9>");
-    AppState state;
+    ScanResult state;
     std::size_t pos = 0, end = 0;
     std::string text;
     ASSERT_TRUE(ReadVector(in.cursor, pos, end, VectorKind::Vertex, true, state, text));
     ASSERT_TRUE(ReadVector(in.cursor, pos, end, VectorKind::Vertex, false, state, text));
     ASSERT_TRUE(ReadVector(in.cursor, pos, end, VectorKind::Normal, true, state, text));
-    EXPECT_EQ(state.vertMin.x, 1);
-    EXPECT_EQ(state.vertMax.x, 3);
-    EXPECT_EQ(state.vertMin.y, -1);
-    EXPECT_EQ(state.vertMax.y, 5);
-    EXPECT_EQ(state.vertMin.z, -2);
-    EXPECT_EQ(state.vertMax.z, 0);
-    EXPECT_EQ(state.normMin.x, 9);
-    EXPECT_EQ(state.normMax.z, 9);
+    EXPECT_EQ(state.vertices.min.x, 1);
+    EXPECT_EQ(state.vertices.max.x, 3);
+    EXPECT_EQ(state.vertices.min.y, -1);
+    EXPECT_EQ(state.vertices.max.y, 5);
+    EXPECT_EQ(state.vertices.min.z, -2);
+    EXPECT_EQ(state.vertices.max.z, 0);
+    EXPECT_EQ(state.normals.min.x, 9);
+    EXPECT_EQ(state.normals.max.z, 9);
 }
 
 TEST(ReadVector, ReportsAVectorCutOffByTheEndOfTheFile) {
     for (const char* input : {"<1, 2", "<1, 2,", "no vector here"}) {
         Input in(input);
-        AppState state;
+        ScanResult state;
         std::size_t pos = 0, end = 0;
         std::string text;
         EXPECT_FALSE(ReadVector(in.cursor, pos, end, VectorKind::Vertex, true, state, text)) << input;

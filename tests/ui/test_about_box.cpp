@@ -13,7 +13,7 @@ class AboutBoxTest : public QObject {
   private slots:
     void textsAndControls() {
         AboutBox box;
-        QCOMPARE(box.objectName(), QStringLiteral("frmAbout"));
+        QCOMPARE(box.objectName(), QStringLiteral("aboutBox"));
         QCOMPARE(box.windowTitle(), QStringLiteral("About polyknit"));
         QVERIFY(!(box.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(box.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -21,7 +21,7 @@ class AboutBoxTest : public QObject {
         QCOMPARE(box.minimumSize(), u.Size(3615, 4635));
         QCOMPARE(box.maximumSize(), u.Size(3615, 4635));
 
-        auto* desc = box.findChild<QLabel*>("lblDesc");
+        auto* desc = box.findChild<QLabel*>("description");
         QVERIFY(desc);
         QCOMPARE(desc->text(), QStringLiteral("polyknit version 1.2 (beta)\n\n"
                                               "2026 The Polyknit authors\n"
@@ -31,10 +31,10 @@ class AboutBoxTest : public QObject {
         QVERIFY(!warn->text().isEmpty());
         QVERIFY(!warn->text().contains('\n'));
         QVERIFY(warn->wordWrap());
-        QVERIFY(box.findChild<QWidget*>("Line1"));
-        QCOMPARE(box.findChild<QWidget*>("Line1")->width(), box.width());
+        QVERIFY(box.findChild<QWidget*>("line"));
+        QCOMPARE(box.findChild<QWidget*>("line")->width(), box.width());
 
-        auto* ok = box.findChild<QPushButton*>("cmdOK");
+        auto* ok = box.findChild<QPushButton*>("ok");
         QVERIFY(ok);
         QCOMPARE(ok->text(), QStringLiteral("OK"));
         QVERIFY(ok->isDefault());
@@ -53,7 +53,7 @@ class AboutBoxTest : public QObject {
         AboutBox box;
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
-        auto* ok = box.findChild<QPushButton*>("cmdOK");
+        auto* ok = box.findChild<QPushButton*>("ok");
         if (how == 0) QTest::mouseClick(ok, Qt::LeftButton);
         if (how == 1) QTest::keyClick(&box, Qt::Key_Return);
         if (how == 2) QTest::keyClick(&box, Qt::Key_Escape);

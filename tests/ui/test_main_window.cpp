@@ -34,9 +34,9 @@ QString GroupStates(const Harness& h) {
                                                                : QStringLiteral("0");
     };
     return QStringLiteral("output=%1 process=%2 view=%3 meshes=%4 options=%5")
-        .arg(action("Output"), action("Process"), all({"picP", "Pic", "pV", "pH"}),
-             all({"Vis", "MNam", "sMesh_0", "sMesh_1", "sMesh_2", "lblTxt"}),
-             all({"defS", "lblON", "obNam"}));
+        .arg(action("Output"), action("Process"), all({"perspective", "preview", "pitchBar", "yawBar"}),
+             all({"meshFrame", "meshList", "showMode_0", "showMode_1", "showMode_2", "textureLabel"}),
+             all({"includeScene", "objectNameLabel", "objectName"}));
 }
 
 const QString kAllOff = QStringLiteral("output=0 process=0 view=0 meshes=0 options=0");
@@ -75,29 +75,29 @@ class MainWindowTest : public QObject {
         row("Output", "Output File", "Set output file to save mesh2 to.", false);
         row("Process", "Process", "Convert to mesh2 and save output file.", false);
         row("Quit", "    Quit    ", "Quit polyknit", true);
-        row("iFile", "INPUT FILE\n(No file loaded)", "Input file statistics.", true);
-        row("oFile", "OUTPUT FILE\n(No file loaded)", "Output file statistics.", true);
-        row("Vis", "Meshes", "", false);
-        row("MNam", "",
+        row("inputSummary", "INPUT FILE\n(No file loaded)", "Input file statistics.", true);
+        row("outputSummary", "OUTPUT FILE\n(No file loaded)", "Output file statistics.", true);
+        row("meshFrame", "Meshes", "", false);
+        row("meshList", "",
             "Declared meshes found in input file. Unchecked meshes won't be displayed or "
             "included in mesh2 object.",
             false);
-        row("sMesh_0", "Show all included meshes", "Show all meshes to be processed.", false);
-        row("sMesh_1", "Highlight selected mesh", "Show all meshes and highlight selected mesh.",
+        row("showMode_0", "Show all included meshes", "Show all meshes to be processed.", false);
+        row("showMode_1", "Highlight selected mesh", "Show all meshes and highlight selected mesh.",
             false);
-        row("sMesh_2", "Show only selected mesh", "Show only selected mesh.", false);
-        row("lblTxt", "Textures:", "", false);
-        row("lstTxture", "(no texture)", "Select or add textures to associate with each mesh",
+        row("showMode_2", "Show only selected mesh", "Show only selected mesh.", false);
+        row("textureLabel", "Textures:", "", false);
+        row("textureBox", "(no texture)", "Select or add textures to associate with each mesh",
             false);
-        row("Pic", "", "", false);
-        row("picP", "Perspective", "Set perspective view on/off.", false);
-        row("pV", "", "", false);
-        row("pH", "", "", false);
-        row("lblON", "Object Name:", "", false);
-        row("obNam", "MeshObject", "Object name for mesh2 in output file.", false);
-        row("defS", "Include default scene", "Include default POV-Ray scene in output file.",
+        row("preview", "", "", false);
+        row("perspective", "Perspective", "Set perspective view on/off.", false);
+        row("pitchBar", "", "", false);
+        row("yawBar", "", "", false);
+        row("objectNameLabel", "Object Name:", "", false);
+        row("objectName", "MeshObject", "Object name for mesh2 in output file.", false);
+        row("includeScene", "Include default scene", "Include default POV-Ray scene in output file.",
             false);
-        row("PBar", "", "", true);
+        row("progressBar", "", "", true);
         row("panelStatus", "Status", "", true);
         row("panelMessage", "", "", true);
         row("About", "About...", "", true);
@@ -134,19 +134,19 @@ class MainWindowTest : public QObject {
     void startValuesAndLayout() {
         Harness h;
         QCOMPARE(h.window->windowTitle(), QStringLiteral("Polyknit"));
-        QCOMPARE(h.window->objectName(), QStringLiteral("frmMain"));
+        QCOMPARE(h.window->objectName(), QStringLiteral("mainWindow"));
         const Qt::WindowFlags flags = h.window->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         const Units u = ScreenUnits();
         QCOMPARE(h.window->minimumSize(), u.Size(kClientWidth, kClientHeight));
         QCOMPARE(h.window->maximumSize(), u.Size(kClientWidth, kClientHeight));
-        QCOMPARE(h.Find<QWidget>("Pic")->size(), u.Size(5715, 5715));
-        QVERIFY(h.Find<QToolBar>("tbrOpen"));
-        QVERIFY(h.Find<QToolBar>("Toolbar1"));
-        QVERIFY(h.Find<QStatusBar>("sbStatusBar"));
+        QCOMPARE(h.Find<QWidget>("preview")->size(), u.Size(5715, 5715));
+        QVERIFY(h.Find<QToolBar>("commandBar"));
+        QVERIFY(h.Find<QToolBar>("quitBar"));
+        QVERIFY(h.Find<QStatusBar>("statusBar"));
 
-        for (const char* name : {"pH", "pV"}) {
+        for (const char* name : {"yawBar", "pitchBar"}) {
             auto* bar = h.Find<QScrollBar>(name);
             QCOMPARE(bar->minimum(), -180);
             QCOMPARE(bar->maximum(), 180);
@@ -155,30 +155,29 @@ class MainWindowTest : public QObject {
             QCOMPARE(bar->value(), 0);
             QVERIFY(!bar->hasTracking());
         }
-        auto* bar = h.Find<QProgressBar>("PBar");
+        auto* bar = h.Find<QProgressBar>("progressBar");
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 100);
         QCOMPARE(bar->value(), 0);
-        QVERIFY(h.Find<QRadioButton>("sMesh_0")->isChecked());
-        QVERIFY(!h.Find<QCheckBox>("picP")->isChecked());
-        QVERIFY(!h.Find<QCheckBox>("defS")->isChecked());
+        QVERIFY(h.Find<QRadioButton>("showMode_0")->isChecked());
+        QVERIFY(!h.Find<QCheckBox>("perspective")->isChecked());
+        QVERIFY(!h.Find<QCheckBox>("includeScene")->isChecked());
         QVERIFY(!h.Find<QLabel>("panelDate")->text().isEmpty());
         QVERIFY(!h.Find<QLabel>("panelTime")->text().isEmpty());
 
         // The summaries stand in a fixed-pitch font, so their values line up in a column.
-        const QFontInfo summary(h.Find<QLabel>("iFile")->font());
+        const QFontInfo summary(h.Find<QLabel>("inputSummary")->font());
         QCOMPARE(summary.family(), QStringLiteral("Liberation Mono"));
         QVERIFY(summary.fixedPitch());
-        QCOMPARE(QFontInfo(h.Find<QWidget>("MNam")->font()).family(),
+        QCOMPARE(QFontInfo(h.Find<QWidget>("meshList")->font()).family(),
                  QStringLiteral("Liberation Sans"));
-        QCOMPARE(QFontInfo(h.Find<QWidget>("obNam")->font()).family(),
+        QCOMPARE(QFontInfo(h.Find<QWidget>("objectName")->font()).family(),
                  QStringLiteral("Liberation Sans"));
 
-        QCOMPARE(h.state.objName, std::string("MeshObject"));
-        QCOMPARE(h.state.textureTop, 0);
-        QVERIFY(!h.state.withScene);
-        QVERIFY(!h.state.perspective);
-        QCOMPARE(h.state.palette[7], std::string("<0,0,0>"));
+        QCOMPARE(h.state.output.objectName, std::string("MeshObject"));
+        QCOMPARE(h.state.LastTextureRow(), 0);
+        QVERIFY(!h.state.output.withScene);
+        QVERIFY(!h.state.view.perspective);
     }
 
     void enabledStates_data() {
@@ -239,7 +238,7 @@ class MainWindowTest : public QObject {
             if (a == "output existing no") h.Output(existing, false);
             if (a == "output cancel") h.Output(QString());
             if (a == "process") h.Process();
-            if (a.startsWith("name ")) h.ObNam()->setText(a.mid(5));
+            if (a.startsWith("name ")) h.ObjectNameBox()->setText(a.mid(5));
             if (a.startsWith("uncheck ")) h.ClickMeshCheckBox(a.mid(8).toInt());
         }
         QCOMPARE(GroupStates(h), groups);
@@ -248,8 +247,8 @@ class MainWindowTest : public QObject {
                      .hasMatch(),
                  qPrintable(h.Message()));
         // Where meshes are loaded, the texture box follows the current mesh's check mark.
-        if (h.state.loaded && h.MNam()->currentRow() >= 0) {
-            QCOMPARE(h.Textures()->isEnabled(), h.MNam()->IsChecked(h.MNam()->currentRow()));
+        if (h.state.loaded && h.MeshList()->currentRow() >= 0) {
+            QCOMPARE(h.Textures()->isEnabled(), h.MeshList()->IsChecked(h.MeshList()->currentRow()));
         }
         // Choosing a file changes nothing on disk: only a Process that succeeds writes.
         if (!h.Message().contains(QStringLiteral(" written. "))) {
@@ -305,24 +304,24 @@ class MainWindowTest : public QObject {
                      .match(h.Message())
                      .hasMatch(),
                  qPrintable(h.Message()));
-        QCOMPARE(h.Label("iFile"), summary);
-        QCOMPARE(h.Label("oFile"), QStringLiteral("OUTPUT FILE\n(No file loaded)"));
-        QCOMPARE(h.Entries(h.MNam()), entries);
+        QCOMPARE(h.Label("inputSummary"), summary);
+        QCOMPARE(h.Label("outputSummary"), QStringLiteral("OUTPUT FILE\n(No file loaded)"));
+        QCOMPARE(h.Entries(h.MeshList()), entries);
         QCOMPARE(h.Entries(h.Textures()->List()), QStringList{"(no texture)"});
-        QCOMPARE(h.state.selMesh, entries.isEmpty() ? -1 : 0);
-        QCOMPARE(h.MNam()->currentRow(), entries.isEmpty() ? -1 : 0);
-        QCOMPARE(h.Find<QProgressBar>("PBar")->value(), 0);
+        QCOMPARE(h.state.view.selectedMesh, entries.isEmpty() ? -1 : 0);
+        QCOMPARE(h.MeshList()->currentRow(), entries.isEmpty() ? -1 : 0);
+        QCOMPARE(h.Find<QProgressBar>("progressBar")->value(), 0);
     }
 
     // A file that cannot be read is reported, and the loaded file stays as it was.
     void unreadableInputKeepsTheLoadedFile() {
         Harness h;
         h.Input(two_);
-        const QString before = h.Label("iFile");
+        const QString before = h.Label("inputSummary");
         h.Input(dir_.filePath("missing.inc"));
         QVERIFY2(h.Message().startsWith("Could not open missing.inc: "), qPrintable(h.Message()));
-        QCOMPARE(h.Label("iFile"), before);
-        QCOMPARE(h.MNam()->count(), 2);
+        QCOMPARE(h.Label("inputSummary"), before);
+        QCOMPARE(h.MeshList()->count(), 2);
         QCOMPARE(GroupStates(h), kLoaded);
     }
 
@@ -332,13 +331,13 @@ class MainWindowTest : public QObject {
         const QString existing = WriteFile(dir_, "taken.inc", "old\n");
         h.Output(existing, false);
         QCOMPARE(h.dialogs.overwriteCalls, 1);
-        QCOMPARE(h.Label("oFile"), QStringLiteral("OUTPUT FILE\n(No file loaded)"));
+        QCOMPARE(h.Label("outputSummary"), QStringLiteral("OUTPUT FILE\n(No file loaded)"));
         const QString fresh = dir_.filePath("fresh.inc");
         QFile::remove(fresh);
         h.Output(fresh);
         QCOMPARE(h.dialogs.overwriteCalls, 1);  // asked only for a file that exists
         QVERIFY(!QFile::exists(fresh));          // written by Process, not before
-        QCOMPARE(h.Label("oFile"), QStringLiteral("OUTPUT FILE\nFile name:   fresh.inc"));
+        QCOMPARE(h.Label("outputSummary"), QStringLiteral("OUTPUT FILE\nFile name:   fresh.inc"));
     }
 
     // A user picks the input file and then an existing file as the output, answers Yes, and
@@ -352,9 +351,9 @@ class MainWindowTest : public QObject {
             h.Output(input, true);
             QCOMPARE(h.dialogs.overwriteCalls, 0);  // refused before the question
             QCOMPARE(h.Message(), QStringLiteral("mine.inc is the input file!  Output file not set."));
-            QCOMPARE(h.Label("oFile"), QStringLiteral("OUTPUT FILE\n(No file loaded)"));
+            QCOMPARE(h.Label("outputSummary"), QStringLiteral("OUTPUT FILE\n(No file loaded)"));
             h.Output(existing, true);
-            h.ObNam()->setText("not valid");
+            h.ObjectNameBox()->setText("not valid");
             h.Process();
             h.window->close();
         }
@@ -371,20 +370,20 @@ class MainWindowTest : public QObject {
         h.Input(two_);
         const QString out = dir_.filePath("named.inc");
         h.Output(out);
-        h.ObNam()->setText("ab-c-d");
+        h.ObjectNameBox()->setText("ab-c-d");
         h.Process();
         QCOMPARE(h.Message(), QStringLiteral("Invalid object name!  File not processed."));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h.ObNam()));
-        QCOMPARE(h.ObNam()->selectedText(), QStringLiteral("ab-c-d"));
-        QCOMPARE(h.state.objName, std::string("MeshObject"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h.ObjectNameBox()));
+        QCOMPARE(h.ObjectNameBox()->selectedText(), QStringLiteral("ab-c-d"));
+        QCOMPARE(h.state.output.objectName, std::string("MeshObject"));
         QVERIFY(!QFile::exists(out));
 
-        h.ObNam()->setText("Mesh_01");
+        h.ObjectNameBox()->setText("Mesh_01");
         h.Process();
-        QCOMPARE(h.state.objName, std::string("Mesh_01"));
+        QCOMPARE(h.state.output.objectName, std::string("Mesh_01"));
         QVERIFY(ReadFile(out).contains("#declare Mesh_01=\r\n"));
-        QVERIFY(h.Label("oFile").startsWith("OUTPUT FILE\nFile name:  named.inc\n"));
-        QVERIFY(h.Label("iFile").contains("# meshes:   2 (2 used)"));
+        QVERIFY(h.Label("outputSummary").startsWith("OUTPUT FILE\nFile name:  named.inc\n"));
+        QVERIFY(h.Label("inputSummary").contains("# meshes:   2 (2 used)"));
     }
 
     // Typing in obNam clears the message panel with every keystroke and changes no objName.
@@ -392,26 +391,26 @@ class MainWindowTest : public QObject {
         Harness h;
         h.Input(two_);
         h.Output(dir_.filePath("typed.inc"));
-        h.ObNam()->setText("1abc");
+        h.ObjectNameBox()->setText("1abc");
         h.Process();
         QVERIFY(!h.Message().isEmpty());
-        QTest::keyClick(h.ObNam(), Qt::Key_End);  // the refused name stands selected
-        QTest::keyClick(h.ObNam(), Qt::Key_X);
+        QTest::keyClick(h.ObjectNameBox(), Qt::Key_End);  // the refused name stands selected
+        QTest::keyClick(h.ObjectNameBox(), Qt::Key_X);
         QCOMPARE(h.Message(), QString());
-        QCOMPARE(h.ObNam()->text(), QStringLiteral("1abcx"));
-        QCOMPARE(h.state.objName, std::string("MeshObject"));
+        QCOMPARE(h.ObjectNameBox()->text(), QStringLiteral("1abcx"));
+        QCOMPARE(h.state.output.objectName, std::string("MeshObject"));
     }
 
     void defaultSceneToggles() {
         Harness h;
         h.Input(two_);
         h.Output(dir_.filePath("scene.inc"));
-        auto* defS = h.Find<QCheckBox>("defS");
+        auto* defS = h.Find<QCheckBox>("includeScene");
         QTest::mouseClick(defS, Qt::LeftButton);
-        QVERIFY(h.state.withScene);
+        QVERIFY(h.state.output.withScene);
         QVERIFY(defS->isChecked());
         QTest::mouseClick(defS, Qt::LeftButton);
-        QVERIFY(!h.state.withScene);
+        QVERIFY(!h.state.output.withScene);
         QVERIFY(!defS->isChecked());
     }
 
@@ -439,7 +438,7 @@ class MainWindowTest : public QObject {
         QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(h.window.get(), &drop);
         QCOMPARE(h.state.loaded, loads);
-        QCOMPARE(h.MNam()->count(), loads ? 2 : 0);
+        QCOMPARE(h.MeshList()->count(), loads ? 2 : 0);
         QCOMPARE(h.dialogs.openCalls, 0);
     }
 

@@ -28,7 +28,7 @@ const QRgb kGrey = qRgb(128, 128, 128);
 
 QString Checks(const Harness& h) {
     QString out;
-    for (int i = 0; i < h.MNam()->count(); ++i) out += h.MNam()->IsChecked(i) ? '1' : '0';
+    for (int i = 0; i < h.MeshList()->count(); ++i) out += h.MeshList()->IsChecked(i) ? '1' : '0';
     return out;
 }
 
@@ -99,17 +99,17 @@ class PreviewTest : public QObject {
         for (const QString& c : clicks) {
             if (c.startsWith("text ")) h.ClickMesh(c.mid(5).toInt());
             if (c.startsWith("box ")) h.ClickMeshCheckBox(c.mid(4).toInt());
-            if (c == "space") QTest::keyClick(h.MNam(), Qt::Key_Space);
-            if (c == "down") QTest::keyClick(h.MNam(), Qt::Key_Down);
+            if (c == "space") QTest::keyClick(h.MeshList(), Qt::Key_Space);
+            if (c == "down") QTest::keyClick(h.MeshList(), Qt::Key_Down);
         }
-        QCOMPARE(h.MNam()->currentRow(), current);
-        QCOMPARE(h.state.selMesh, current);
+        QCOMPARE(h.MeshList()->currentRow(), current);
+        QCOMPARE(h.state.view.selectedMesh, current);
         QCOMPARE(Checks(h), checks);
         QCOMPARE(h.Message(), message);
         QCOMPARE(h.Textures()->isEnabled(), texturesOn);
-        QCOMPARE(h.state.selCount, static_cast<std::int64_t>(checks.count('1')));
+        QCOMPARE(h.state.view.includedCount, static_cast<std::int64_t>(checks.count('1')));
         for (int i = 0; i < checks.size(); ++i) {
-            QCOMPARE(h.state.meshes[static_cast<std::size_t>(i)].included, checks[i] == '1');
+            QCOMPARE(h.state.scan.meshes[static_cast<std::size_t>(i)].included, checks[i] == '1');
         }
     }
 
@@ -117,15 +117,15 @@ class PreviewTest : public QObject {
     void uncheckedMeshLeavesThePicture() {
         Harness h;
         h.Input(two_);
-        const QImage both = h.Pic()->Picture();
+        const QImage both = h.Preview()->Picture();
         h.ClickMeshCheckBox(1);
-        const QImage first = h.Pic()->Picture();
+        const QImage first = h.Preview()->Picture();
         QVERIFY(first != both);
         h.ClickMeshCheckBox(0);
-        QCOMPARE(Colours(h.Pic()->Picture()), std::set<QRgb>{kWhite});
+        QCOMPARE(Colours(h.Preview()->Picture()), std::set<QRgb>{kWhite});
         h.ClickMeshCheckBox(1);
         h.ClickMeshCheckBox(0);
-        QCOMPARE(h.Pic()->Picture(), both);
+        QCOMPARE(h.Preview()->Picture(), both);
     }
 
     void textureNames_data() {
@@ -176,7 +176,7 @@ class PreviewTest : public QObject {
         QCOMPARE(h.Textures()->CurrentRow(), current);
         QCOMPARE(h.Textures()->Edit()->text(), edit);
         QCOMPARE(UseCounts(h.state), counts);
-        QCOMPARE(h.state.meshes[0].textureRow, current);
+        QCOMPARE(h.state.scan.meshes[0].textureRow, current);
         if (message == "Invalid texture name!") {
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h.Textures()->Edit()));
         }
@@ -215,7 +215,7 @@ class PreviewTest : public QObject {
         h.ClickMesh(1);
         QCOMPARE(h.Textures()->CurrentRow(), 1);
         QCOMPARE(h.Message(), QStringLiteral("Texture Chrome assigned to Mesh001."));
-        QCOMPARE(h.state.meshes[1].textureRow, 1);
+        QCOMPARE(h.state.scan.meshes[1].textureRow, 1);
     }
 
     void displayModes_data() {
@@ -233,21 +233,21 @@ class PreviewTest : public QObject {
         Harness h;
         h.Input(two_);
         int before = h.window->redraws;
-        QTest::mouseClick(h.Find<QRadioButton>(QStringLiteral("sMesh_%1").arg(mode)),
+        QTest::mouseClick(h.Find<QRadioButton>(QStringLiteral("showMode_%1").arg(mode)),
                           Qt::LeftButton);
-        QCOMPARE(h.state.showMode, mode);
+        QCOMPARE(static_cast<int>(h.state.view.showMode), mode);
         QCOMPARE(h.window->redraws, before + 1);
-        const QImage first = h.Pic()->Picture();
+        const QImage first = h.Preview()->Picture();
 
         before = h.window->redraws;
         h.ClickMesh(1);
         QCOMPARE(h.window->redraws, before + redrawsOnChoice);
-        QCOMPARE(h.Pic()->Picture() == first, mode == 0);
+        QCOMPARE(h.Preview()->Picture() == first, mode == 0);
 
         // Lines are black and grey only, without antialiasing.
         const std::set<QRgb> expected =
             mode == 1 ? std::set<QRgb>{kWhite, kBlack, kGrey} : std::set<QRgb>{kWhite, kBlack};
-        QCOMPARE(Colours(h.Pic()->Picture()), expected);
+        QCOMPARE(Colours(h.Preview()->Picture()), expected);
     }
 
     void picPress_data() {
@@ -275,17 +275,17 @@ class PreviewTest : public QObject {
         QFETCH(bool, redraws);
         Harness h;
         h.Input(two_);
-        auto* pH = h.Find<QScrollBar>("pH");
-        auto* pV = h.Find<QScrollBar>("pV");
+        auto* pH = h.Find<QScrollBar>("yawBar");
+        auto* pV = h.Find<QScrollBar>("pitchBar");
         pH->setValue(30);
         pV->setValue(-20);
-        QCOMPARE(h.state.viewAngle, (std::array<int, 2>{30, -20}));
+        QCOMPARE(h.state.view.angles, (ViewAngles{30, -20}));
         const int before = h.window->redraws;
-        QTest::mousePress(h.Pic(), Qt::MouseButton(button), {}, h.Pic()->ToWidget(at).toPoint());
-        QTest::mouseRelease(h.Pic(), Qt::MouseButton(button), {}, h.Pic()->ToWidget(at).toPoint());
+        QTest::mousePress(h.Preview(), Qt::MouseButton(button), {}, h.Preview()->ToWidget(at).toPoint());
+        QTest::mouseRelease(h.Preview(), Qt::MouseButton(button), {}, h.Preview()->ToWidget(at).toPoint());
         QCOMPARE(pH->value(), horizontal);
         QCOMPARE(pV->value(), vertical);
-        QCOMPARE(h.state.viewAngle, (std::array<int, 2>{horizontal, vertical}));
+        QCOMPARE(h.state.view.angles, (ViewAngles{horizontal, vertical}));
         QCOMPARE(h.window->redraws > before, redraws);
     }
 
@@ -293,14 +293,14 @@ class PreviewTest : public QObject {
     void scrollBarsTurnTheView() {
         Harness h;
         h.Input(two_);
-        const QImage flat = h.Pic()->Picture();
-        auto* pV = h.Find<QScrollBar>("pV");
+        const QImage flat = h.Preview()->Picture();
+        auto* pV = h.Find<QScrollBar>("pitchBar");
         pV->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        QCOMPARE(h.state.viewAngle[1], 10);
-        QVERIFY(h.Pic()->Picture() != flat);
+        QCOMPARE(h.state.view.angles.vertical, 10);
+        QVERIFY(h.Preview()->Picture() != flat);
         pV->triggerAction(QAbstractSlider::SliderPageStepSub);
-        QCOMPARE(h.state.viewAngle[1], 0);
-        QCOMPARE(h.Pic()->Picture(), flat);
+        QCOMPARE(h.state.view.angles.vertical, 0);
+        QCOMPARE(h.Preview()->Picture(), flat);
     }
 
     void toolTip_data() {
@@ -324,41 +324,41 @@ class PreviewTest : public QObject {
         Harness h;
         h.Input(two_);
         const int before = h.window->redraws;
-        MoveOver(h.Pic(), at);
-        QCOMPARE(h.Pic()->toolTip(), tip);
+        MoveOver(h.Preview(), at);
+        QCOMPARE(h.Preview()->toolTip(), tip);
         QCOMPARE(h.window->redraws, before);
-        QCOMPARE(h.state.viewAngle, (std::array<int, 2>{0, 0}));
+        QCOMPARE(h.state.view.angles, (ViewAngles{0, 0}));
     }
 
     // Perspective on and off again gives back the same picture.
     void perspectiveTwice() {
         Harness h;
         h.Input(two_);
-        h.Find<QScrollBar>("pH")->setValue(35);
-        const QImage before = h.Pic()->Picture();
-        auto* picP = h.Find<QCheckBox>("picP");
+        h.Find<QScrollBar>("yawBar")->setValue(35);
+        const QImage before = h.Preview()->Picture();
+        auto* picP = h.Find<QCheckBox>("perspective");
         QTest::mouseClick(picP, Qt::LeftButton);
-        QVERIFY(h.state.perspective);
-        QVERIFY(h.Pic()->Picture() != before);
+        QVERIFY(h.state.view.perspective);
+        QVERIFY(h.Preview()->Picture() != before);
         QTest::mouseClick(picP, Qt::LeftButton);
-        QVERIFY(!h.state.perspective);
-        QCOMPARE(h.Pic()->Picture(), before);
+        QVERIFY(!h.state.view.perspective);
+        QCOMPARE(h.Preview()->Picture(), before);
     }
 
     // Loading another file keeps the angles, the perspective and the display mode.
     void viewSettingsSurviveALoad() {
         Harness h;
         h.Input(two_);
-        h.Find<QScrollBar>("pH")->setValue(45);
-        QTest::mouseClick(h.Find<QCheckBox>("picP"), Qt::LeftButton);
-        QTest::mouseClick(h.Find<QRadioButton>("sMesh_1"), Qt::LeftButton);
+        h.Find<QScrollBar>("yawBar")->setValue(45);
+        QTest::mouseClick(h.Find<QCheckBox>("perspective"), Qt::LeftButton);
+        QTest::mouseClick(h.Find<QRadioButton>("showMode_1"), Qt::LeftButton);
         h.Input(two_);
-        QCOMPARE(h.state.viewAngle[0], 45);
-        QCOMPARE(h.Find<QScrollBar>("pH")->value(), 45);
-        QVERIFY(h.state.perspective);
-        QVERIFY(h.Find<QCheckBox>("picP")->isChecked());
-        QCOMPARE(h.state.showMode, 1);
-        QVERIFY(h.Find<QRadioButton>("sMesh_1")->isChecked());
+        QCOMPARE(h.state.view.angles.horizontal, 45);
+        QCOMPARE(h.Find<QScrollBar>("yawBar")->value(), 45);
+        QVERIFY(h.state.view.perspective);
+        QVERIFY(h.Find<QCheckBox>("perspective")->isChecked());
+        QCOMPARE(h.state.view.showMode, ShowMode::HighlightSelected);
+        QVERIFY(h.Find<QRadioButton>("showMode_1")->isChecked());
     }
 };
 

@@ -67,17 +67,17 @@ class UserRunTest : public QObject {
 
         Harness h;
         h.Input(SampleScene());
-        QCOMPARE(h.MNam()->count(), 3);
+        QCOMPARE(h.MeshList()->count(), 3);
         h.Output(windowOut);
         for (const QString& step : steps) {
             const QString arg = step.section(' ', 1);
             if (step.startsWith("mesh ")) h.ClickMesh(arg.toInt());
             if (step.startsWith("texture ")) h.TypeTexture(arg);
             if (step.startsWith("uncheck ")) h.ClickMeshCheckBox(arg.toInt());
-            if (step.startsWith("name ")) h.ObNam()->setText(arg);
-            if (step == "scene") QTest::mouseClick(h.Find<QCheckBox>("defS"), Qt::LeftButton);
+            if (step.startsWith("name ")) h.ObjectNameBox()->setText(arg);
+            if (step == "scene") QTest::mouseClick(h.Find<QCheckBox>("includeScene"), Qt::LeftButton);
             if (step.startsWith("mode ")) {
-                QTest::mouseClick(h.Find<QWidget>("sMesh_" + arg), Qt::LeftButton);
+                QTest::mouseClick(h.Find<QWidget>("showMode_" + arg), Qt::LeftButton);
             }
         }
         h.Process();

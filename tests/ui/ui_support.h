@@ -131,10 +131,10 @@ struct Harness {
         return child;
     }
     QAction* Action(const QString& key) const { return Find<QAction>(key); }
-    EntryList* MNam() const { return Find<EntryList>(QStringLiteral("MNam")); }
-    TextureBox* Textures() const { return Find<TextureBox>(QStringLiteral("lstTxture")); }
-    PreviewSurface* Pic() const { return Find<PreviewSurface>(QStringLiteral("Pic")); }
-    QLineEdit* ObNam() const { return Find<QLineEdit>(QStringLiteral("obNam")); }
+    EntryList* MeshList() const { return Find<EntryList>(QStringLiteral("meshList")); }
+    TextureBox* Textures() const { return Find<TextureBox>(QStringLiteral("textureBox")); }
+    PreviewSurface* Preview() const { return Find<PreviewSurface>(QStringLiteral("preview")); }
+    QLineEdit* ObjectNameBox() const { return Find<QLineEdit>(QStringLiteral("objectName")); }
     QString Label(const QString& name) const { return Find<QLabel>(name)->text(); }
     QString Message() const { return window->Message(); }
 
@@ -151,14 +151,14 @@ struct Harness {
 
     // Clicks the text of mesh-list entry `row`, or its check box.
     void ClickMesh(int row) {
-        EntryList* list = MNam();
+        EntryList* list = MeshList();
         const QRect r = list->visualItemRect(list->item(row));
         const QRect box = list->CheckBoxRect(row);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           QPoint(box.right() + (r.right() - box.right()) / 2, r.center().y()));
     }
     void ClickMeshCheckBox(int row) {
-        EntryList* list = MNam();
+        EntryList* list = MeshList();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->CheckBoxRect(row).center());
     }
     // Types `text` into the texture box's edit line (replacing what it holds) and presses Enter.
