@@ -1,5 +1,7 @@
 #include "text/names.h"
 
+#include "text/reserved_words.h"
+
 namespace polyknit {
 
 bool IsValidName(const std::string& name) {
@@ -11,7 +13,8 @@ bool IsValidName(const std::string& name) {
         if (!(digit || letter || a == '_')) return false;
         if (i == 0 && digit) return false;
     }
-    return true;
+    // A reserved word cannot be declared: POV-Ray stops at it.
+    return !IsReservedWord(name);
 }
 
 }  // namespace polyknit

@@ -6,7 +6,7 @@
 
 namespace polyknit {
 
-// Only 0-9, A-Z, a-z and "_", no digit first, not empty.
+// Only 0-9, A-Z, a-z and "_", no digit first, not empty, and no reserved word of POV-Ray.
 bool IsValidName(const std::string& name);
 
 }  // namespace polyknit

@@ -47,7 +47,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/reserved_words.h"
+#include "text/reserved_words.h"
 #include "support/recording_controls.h"
 
 namespace polyknit::povray {

@@ -166,6 +166,8 @@ TEST_F(MeshListTest, ActionsGiveTheirMessagesAndCounts) {
 
 TEST_F(MeshListTest, InvalidNameKeepsFocusAndChangesNothing) {
     controls.calls.clear();
+    EXPECT_EQ(EnterTextureName(state, controls, "texture"), -1);
+    controls.calls.clear();
     EXPECT_EQ(EnterTextureName(state, controls, "a-b"), -1);
     EXPECT_EQ(controls.calls,
               (std::vector<std::string>{"SetMessage(Invalid texture name!)", "FocusTextureBox"}));

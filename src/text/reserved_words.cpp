@@ -1,4 +1,4 @@
-#include "commands/reserved_words.h"
+#include "text/reserved_words.h"
 
 #include <algorithm>
 
