@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 SECONDS    ?= 600
 
-.PHONY: all deps build run test test-core-asan bench fuzz screenshot install package clean
+.PHONY: all deps build run test test-asan format format-check bench fuzz screenshot install package clean
 
 all: build
 
@@ -20,15 +20,26 @@ build: deps
 run: build
 	@scripts/run $(BUILD)
 
-# The core tests also run under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: build test-core-asan
+# The core, command-line and window tests also run under AddressSanitizer and
+# UndefinedBehaviorSanitizer. (Leaks are not reported: Qt's and fontconfig's caches live as
+# long as the process.)
+test: build test-asan
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-core-asan: deps
+test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPOLYKNIT_WERROR=ON \
-		-DPOLYKNIT_SANITIZE=ON -DPOLYKNIT_CORE_ONLY=ON >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target core_tests
-	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L core
+		-DPOLYKNIT_SANITIZE=ON -DPOLYKNIT_CORE_ONLY=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS) -L 'core|cli|ui'
+
+# Formats the C++ sources with the project's .clang-format; format-check only reports.
+FORMATTED = $(shell git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
+format: deps
+	@clang-format -i $(FORMATTED)
+
+format-check: deps
+	@clang-format --dry-run -Werror $(FORMATTED)
 
 bench: build
 	@scripts/bench $(BUILD) $(if $(BIG),--big,)

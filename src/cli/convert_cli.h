@@ -1,5 +1,5 @@
-// polyknit-convert: the command-line converter. It maps its options onto the same commands
-// and handlers the main window runs, so a scripted conversion writes exactly what the window
+// polyknit-convert: the command-line converter. It maps its options onto the same core
+// operations the main window runs, so a scripted conversion writes exactly what the window
 // would write for the same choices.
 #pragma once
 

@@ -1,10 +1,10 @@
-// Controls: the one interface through which the core reaches the window.
+// Controls: the one interface through which the core reaches what the user sees.
 //
 // The Qt main window implements it on its widgets, the command-line converter on stdout and
-// stderr, and the tests with a recording fake. The core sets control properties only through
-// these calls, and where the window would run a control's handler at once (checking a mesh
-// entry, choosing a list entry), the core calls that handler itself, right after the call
-// here; implementations must not run core handlers from inside these calls.
+// stderr, and the tests with a recording fake. The core shows its results only through these
+// calls. Where a call changes what a control shows (the current mesh, the current texture,
+// the angle bars), the core has already done what follows from it; implementations change
+// the control quietly and never call back into the core from inside these calls.
 //
 // Texts are UTF-8; line breaks inside label texts are a single carriage return ("\r").
 #pragma once
@@ -23,33 +23,32 @@ struct Segment {
 
 // The groups of controls whose enabled state follows the commands.
 enum class ControlGroup {
-    OutputButton,   // tbrOpen position 3
-    ProcessButton,  // tbrOpen position 5
-    View,           // picP, Pic, pV, pH
-    Meshes,         // Vis, MNam, sMesh 0..2, lblTxt, lstTxture
-    OutputOptions,  // defS, lblON, obNam
+    OutputButton,   // the command that chooses the output file
+    ProcessButton,  // the command that converts
+    View,           // the preview, its perspective switch and the two angle bars
+    Meshes,         // the mesh list, the display modes and the texture box
+    OutputOptions,  // the default-scene switch and the object name
 };
 
 class Controls {
 public:
     virtual ~Controls() = default;
 
-    // Panel 2 of the status bar, where every status message goes.
+    // The message panel, where every status message goes.
     virtual void SetMessage(const std::string& text) = 0;
-    // The progress bar PBar, 0 to 100.
+    // The progress bar, 0 to 100.
     virtual void SetProgress(float value) = 0;
-    // The summary labels iFile and oFile.
+    // The input and output summaries.
     virtual void SetInputSummary(const std::string& text) = 0;
     virtual void SetOutputSummary(const std::string& text) = 0;
 
-    // The mesh list MNam: entries are added checked. The core then runs its own check
-    // handling for the new entry.
+    // The mesh list: entries are added checked.
     virtual void ClearMeshList() {}
     virtual void AddMeshEntry(const std::string& text) { (void)text; }
-    // Makes entry `row` current (the core then runs the choice handling itself).
+    // Makes entry `row` current.
     virtual void SetCurrentMesh(int row) { (void)row; }
 
-    // The texture box lstTxture.
+    // The texture box: its entries, the current one, its edit line.
     virtual void ClearTextureBox() {}
     virtual void AddTextureEntry(const std::string& text) { (void)text; }
     virtual void SetCurrentTexture(int row) { (void)row; }
@@ -59,10 +58,10 @@ public:
     // Keeps the input focus in the texture box (after an invalid name).
     virtual void FocusTextureBox() {}
 
-    // The object-name box obNam: focus on it with its whole text selected.
+    // The object-name box: focus on it with its whole text selected.
     virtual void FocusObjectName() {}
 
-    // The drawing surface Pic. A redraw is ClearSurface, any number of DrawSegments batches,
+    // The preview's drawing surface. A redraw is ClearSurface, any number of DrawSegments batches,
     // then ShowSurface; the surface shows the new picture only then.
     virtual void ClearSurface() {}
     virtual void SetSurfaceScale(float left, float top, float width, float height) {
@@ -74,7 +73,7 @@ public:
     virtual void ShowSurface() {}
     virtual void SetSurfaceToolTip(const std::string& text) { (void)text; }
 
-    // The scroll bars pH and pV (the core runs their change handling itself).
+    // The two angle bars (turn about y, turn about x).
     virtual void SetScrollPositions(int horizontal, int vertical) { (void)horizontal, (void)vertical; }
 
     virtual void SetEnabled(ControlGroup group, bool enabled) { (void)group, (void)enabled; }

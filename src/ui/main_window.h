@@ -1,5 +1,5 @@
-// frmMain: the main window. Its widgets only draw and forward events: every decision is made
-// by the core's commands and handlers, which reach the window through Controls.
+// The main window. Its widgets only draw and map their events onto the core's operations:
+// every decision is made there, and the core reaches the window through Controls.
 #pragma once
 
 #include <QMainWindow>

@@ -1,4 +1,4 @@
-// Pic: the square drawing surface of the preview. It keeps its picture in an image, draws
+// The square drawing surface of the preview. It keeps its picture in an image, draws
 // line batches into it in user coordinates and repaints it by itself.
 #pragma once
 
