@@ -13,13 +13,52 @@
 
 namespace polyknit {
 
+// How a scene's text is read.
+enum class Reading {
+    Whole,    // as POV-Ray reads it: keywords, comments, strings, flat triangles, the file's
+              // textures, uv and modifiers
+    Classic,  // smooth triangles only, "mesh" found anywhere in the text, nothing else kept
+};
+
+// A statement of a mesh body that stands after its triangles, as the file wrote it (POV-Ray
+// takes a body's triangles first, then everything else, in order).
+enum class BodyItemKind : std::uint8_t {
+    Texture,       // texture { ... } (a layered texture is several, in order)
+    InsideVector,  // inside_vector <x, y, z>
+    Translate,     // translate <v>
+    Rotate,        // rotate <v>
+    Scale,         // scale <v> or scale f
+    Matrix,        // matrix <12 numbers>
+    Transform,     // transform { ... }
+    Other,         // any other object statement (no_shadow, hollow, interior {...}, ...)
+};
+
+struct BodyItem {
+    BodyItemKind kind = BodyItemKind::Other;
+    std::string text;  // the whole statement as written, e.g. "translate <-25,0,-25>"
+    // For the modifiers and inside_vector: the numbers when they are all literal (translate,
+    // rotate, inside_vector and scale: 3, a uniform scale repeated; matrix: 12, row by row as
+    // written; transform: its contents as one matrix), else `literal` is false.
+    bool literal = false;
+    double values[12] = {};
+};
+
+enum class MeshKind : std::uint8_t { Mesh, Union };
+
 // One row of the mesh table, in the order the meshes stand in the input.
 struct MeshRow {
     std::string name;            // "Mesh000", "Mesh001", ... "Mesh1000"
-    std::int64_t faceCount = 0;  // smooth triangles read for the mesh
+    std::int64_t faceCount = 0;  // triangles read for the mesh (smooth and flat)
     int textureRow = 0;          // row of `textures`; 0 = no texture
     bool included = true;        // drawn in the preview and converted
     std::int64_t firstCorner = 0;  // its corners are rows firstCorner .. firstCorner + 3 * faceCount - 1
+
+    // Whole reading only.
+    std::string declaredName;       // NAME of "#declare NAME = mesh {", empty when none
+    MeshKind kind = MeshKind::Mesh;
+    std::int64_t flatFaces = 0;     // of faceCount, the flat triangles
+    std::vector<BodyItem> tail;     // the statements after the triangles, in order
+    bool evaluates = false;         // its body uses #if, #while, #for or a macro
 };
 
 // One row of the corner table: three consecutive rows per triangle, in input order. The
@@ -68,6 +107,19 @@ struct ScanResult {
     Vec3 center;          // the middle of the vertex bounds
     double viewSize = 0;  // 1.2 x the diagonal of the vertex bounds
     LeftOutTriangles leftOut;
+
+    // Whole reading only. Triangles' own textures: the distinct texture identifiers, in order
+    // of first appearance, and per corner the index of its texture among them, or -1 where
+    // the corner takes its mesh's (a triangle's texture gives its three corners the same
+    // index, a texture_list one each). Empty while no triangle has a texture.
+    std::vector<std::string> textureNames;
+    PodVector<std::int32_t> cornerTextures;
+    // Triangles' uv_vectors: the distinct canonical texts "<u, v>", in order of first
+    // appearance, and per corner the index of its text, or -1 for a triangle without uv (POV-Ray
+    // gives it <0, 0>). Empty while no triangle has uv.
+    std::vector<std::string> uvTexts;
+    PodVector<std::int32_t> cornerUvs;
+    LeftOutTriangles zeroArea;  // flat triangles left out: their corners give no normal
 
     std::int64_t MeshCount() const { return static_cast<std::int64_t>(meshes.size()); }
     std::int64_t CornerCount() const { return static_cast<std::int64_t>(corners.size()); }
@@ -119,6 +171,7 @@ struct AppState {
     FileRef inFile;
     FileRef outFile;
     bool loaded = false;  // a file with meshes is loaded
+    Reading reading = Reading::Whole;  // how the next load reads its file
 
     ScanResult scan;
     ViewState view;
