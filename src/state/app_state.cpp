@@ -25,6 +25,24 @@ double PreviewViewSize(const AppState& state) {
     return (v > 0 && std::isfinite(v)) ? v : 1.0;
 }
 
+bool IsModifier(BodyItemKind kind) {
+    return kind == BodyItemKind::Translate || kind == BodyItemKind::Rotate ||
+           kind == BodyItemKind::Scale || kind == BodyItemKind::Matrix ||
+           kind == BodyItemKind::Transform;
+}
+
+int OwnTextureItem(const MeshRow& mesh) {
+    int found = -1;
+    for (std::size_t i = 0; i < mesh.tail.size(); ++i) {
+        const BodyItemKind kind = mesh.tail[i].kind;
+        if (IsModifier(kind)) break;
+        if (kind != BodyItemKind::Texture) continue;
+        if (found >= 0) return -1;
+        found = static_cast<int>(i);
+    }
+    return found;
+}
+
 int MeshOfCorner(const AppState& state, std::int64_t corner) {
     const auto& meshes = state.scan.meshes;
     const auto count = static_cast<std::size_t>(state.scan.MeshCount());

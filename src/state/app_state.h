@@ -71,8 +71,13 @@ struct CornerRow {
 // One row of the texture table; row r is entry r of the texture box.
 struct TextureRow {
     std::string name;          // empty in row 0, "(no texture)"
-    std::int64_t useCount = 0;  // meshes (included or not) assigned this row
+    std::int64_t useCount = 0;  // meshes (included or not) assigned this row, and 1 for the
+                                // triangles that have it as their own
     int listPosition = 0;      // 1-based place in the written texture_list, 0 = not written
+    // A texture of the file that is not a plain identifier: its text as written
+    // ("texture { pigment { rgb 1 } }"), which the texture_list holds in place of
+    // "texture{name}". Empty for names.
+    std::string text;
 };
 
 // A file chosen by the Input or Output command: its full path; name and size are read from
@@ -194,6 +199,14 @@ void ResetTextures(AppState& state);
 // The view size the preview and its surface work with: viewSize, or 1 where viewSize is 0
 // or not finite (all vertices at one point, or no vertex read), so nothing divides by zero.
 double PreviewViewSize(const AppState& state);
+
+// The index in mesh.tail of the mesh's own texture as the texture table takes it: the one
+// texture statement that stands before every modifier of the tail; -1 when there is none, or
+// several (a layered texture stays in the tail).
+int OwnTextureItem(const MeshRow& mesh);
+
+// True for the tail statements that move the mesh.
+bool IsModifier(BodyItemKind kind);
 
 // The mesh that owns corner row `corner` (binary search over the mesh rows).
 int MeshOfCorner(const AppState& state, std::int64_t corner);

@@ -1,0 +1,74 @@
+#include "convert/tail_plan.h"
+
+namespace polyknit {
+
+namespace {
+
+// The statements of `mesh` that the object may carry: its tail without its own texture and
+// without inside_vector.
+std::vector<const BodyItem*> Rest(const MeshRow& mesh) {
+    std::vector<const BodyItem*> rest;
+    const int own = OwnTextureItem(mesh);
+    for (std::size_t i = 0; i < mesh.tail.size(); ++i) {
+        if (static_cast<int>(i) == own || mesh.tail[i].kind == BodyItemKind::InsideVector)
+            continue;
+        rest.push_back(&mesh.tail[i]);
+    }
+    return rest;
+}
+
+bool SameStatements(const std::vector<const BodyItem*>& a, const std::vector<const BodyItem*>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i]->text != b[i]->text) return false;
+    return true;
+}
+
+}  // namespace
+
+TailPlan PlanTail(const AppState& state) {
+    TailPlan plan;
+    const MeshRow* first = nullptr;
+    std::vector<const BodyItem*> rest;
+    const BodyItem* inside = nullptr;
+    bool insideAgrees = true;
+    bool restAgrees = true;
+    const MeshRow* differing = nullptr;
+    for (const MeshRow& mesh : state.scan.meshes) {
+        if (!mesh.included) continue;
+        if (mesh.evaluates) {
+            plan.notes.push_back(mesh.name +
+                                 " uses #if, #while or macros: read as written, POV-Ray's "
+                                 "result may differ.");
+        }
+        for (const BodyItem& item : mesh.tail) {
+            if (item.kind != BodyItemKind::InsideVector) continue;
+            if (inside == nullptr) {
+                inside = &item;
+            } else if (inside->text != item.text) {
+                insideAgrees = false;
+            }
+        }
+        std::vector<const BodyItem*> mine = Rest(mesh);
+        if (first == nullptr) {
+            first = &mesh;
+            rest = std::move(mine);
+        } else if (restAgrees && !SameStatements(rest, mine)) {
+            restAgrees = false;
+            differing = &mesh;
+        }
+    }
+    if (inside != nullptr && insideAgrees) plan.common.push_back(inside);
+    if (inside != nullptr && !insideAgrees)
+        plan.notes.push_back("inside_vector left out: the meshes differ in it.");
+    if (restAgrees) {
+        plan.common.insert(plan.common.end(), rest.begin(), rest.end());
+    } else {
+        plan.notes.push_back("The statements after the triangles of " + differing->name +
+                             " differ from those of " + first->name +
+                             ": the object is written without them.");
+    }
+    return plan;
+}
+
+}  // namespace polyknit
