@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSettings>
 #include <QTimer>
 
 #include "state/app_state.h"
@@ -13,7 +14,7 @@ namespace polyknit::ui {
 int Main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Polyknit"));
-    QApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QApplication::setApplicationVersion(QStringLiteral(POLYKNIT_VERSION));  // from CMakeLists.txt
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -23,6 +24,12 @@ int Main(int argc, char** argv) {
     const QCommandLineOption noAbout(QStringLiteral("no-about"),
                                      QStringLiteral("Do not show the about box at start."));
     parser.addOption(noAbout);
+    const QCommandLineOption classic(
+        QStringLiteral("classic"),
+        QStringLiteral("Read smooth triangles only, \"mesh\" found anywhere in the text, and "
+                       "nothing of the file's textures, uv or modifiers (also the setting "
+                       "ClassicReading)."));
+    parser.addOption(classic);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("POV-Ray scene or include file to open."),
                                  QStringLiteral("[FILE]"));
@@ -36,6 +43,9 @@ int Main(int argc, char** argv) {
     AppState state;
     QtDialogs dialogs;
     MainWindow window(state, dialogs);
+    const QSettings settings(QStringLiteral("Polyknit"), QStringLiteral("Polyknit"));
+    if (parser.isSet(classic) || settings.value(QStringLiteral("ClassicReading")).toBool())
+        state.reading = Reading::Classic;
     window.show();
 
     // Once the window is on the screen: the file, then the about box over the window.
