@@ -150,6 +150,7 @@ PovToken PovLexer::Next() {
         switch (ClassOf(c)) {
             case kSpace:
                 ++pos_;
+                while (pos_ < size_ && ClassOf(text_[pos_]) == kSpace) ++pos_;
                 continue;
             case kLF:
                 ++pos_;
@@ -194,15 +195,18 @@ PovToken PovLexer::Next() {
                 }
                 [[fallthrough]];
             case kDigit: {
-                bool point = false;
-                while (pos_ < size_ && (IsDigit(text_[pos_]) || (text_[pos_] == '.' && !point))) {
-                    point = point || text_[pos_] == '.';
+                const auto digits = [this] {
+                    while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
+                };
+                if (c != '.') digits();
+                if (pos_ < size_ && text_[pos_] == '.') {
                     ++pos_;
+                    digits();
                 }
                 if (pos_ < size_ && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
                     ++pos_;
                     if (pos_ < size_ && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-                    while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
+                    digits();
                 }
                 PovTokenKind kind = PovTokenKind::Number;
                 if (pos_ < size_ && text_[pos_] == '.') {
