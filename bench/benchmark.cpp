@@ -122,13 +122,23 @@ int RunPhases(const std::string& scene, const std::string& output) {
         TimingControls controls;
         const auto scanStart = Clock::now();
         state.inFile.path = scene;
-        if (!polyknit::ScanMeshes(scene, state.scan, controls)) return 1;
+        if (const polyknit::Status scanned = polyknit::ScanMeshes(scene, state.scan, controls);
+            !scanned.ok()) {
+            std::fprintf(stderr, "Could not read %s: %s\n", scene.c_str(), scanned.reason.c_str());
+            return 1;
+        }
         state.view.includedCount = state.scan.MeshCount();
         const auto scanEnd = Clock::now();
 
         state.outFile.path = output;
         const auto convertStart = Clock::now();
-        if (!polyknit::ConvertMeshes(state, controls) || !controls.writeStart) return 1;
+        if (const polyknit::Status written = polyknit::ConvertMeshes(state, controls);
+            !written.ok()) {
+            std::fprintf(stderr, "Could not write %s: %s\n", output.c_str(),
+                         written.reason.c_str());
+            return 1;
+        }
+        if (!controls.writeStart) return 1;
         const auto convertEnd = Clock::now();
 
         const double scan = Seconds(scanStart, scanEnd);

@@ -5,9 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 #include "convert/convert_meshes.h"
@@ -16,6 +14,7 @@
 #include "text/format.h"
 #include "scan/mesh_scan.h"
 #include "text/names.h"
+#include "text/status.h"
 #include "text/text_file.h"
 
 namespace polyknit {
@@ -52,23 +51,23 @@ void ForgetLoadedFile(AppState& state, Controls& controls) {
     controls.SetOutputSummary(kNoOutputSummary);
 }
 
-// Why `path` could not be written by the Process command, if it could not: an existing file
+// Whether the Process command will be able to write `path`, or why not: an existing file
 // must be writable, and the folder that takes the new or replacing file must be too.
-std::optional<std::string> WriteProblem(const std::string& path) {
+Status CheckWritable(const std::string& path) {
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-    if (exists && ::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+    if (exists && S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR);
+    if (exists && ::access(path.c_str(), W_OK) != 0) return Status::FromErrno(errno);
     // Devices and pipes are written where they are; only a regular file is replaced, in the
     // folder of the file a link leads to.
-    if (exists && !S_ISREG(st.st_mode)) return std::nullopt;
+    if (exists && !S_ISREG(st.st_mode)) return Status::Success();
     std::error_code ec;
     std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
     if (ec) resolved = path;
     const std::filesystem::path parent = resolved.parent_path();
     const std::string folder = parent.empty() ? std::string(".") : parent.string();
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
-    return std::nullopt;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return Status::FromErrno(errno);
+    return Status::Success();
 }
 
 }  // namespace
@@ -84,11 +83,12 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
     const std::string name = FileName(path);
 
     // Whether the file can be read is known before anything of the loaded file is forgotten.
-    std::string error;
-    const auto size = FileSize(path, &error);
+    std::int64_t size = 0;
+    Status readable = FileSize(path, size);
     TextReader trial;
-    if (!size || !trial.Open(path, &error)) {
-        controls.SetMessage("Could not open " + name + ": " + error + ".");
+    if (readable.ok()) readable = trial.Open(path);
+    if (!readable.ok()) {
+        controls.SetMessage("Could not open " + name + ": " + readable.reason + ".");
         return LoadOutcome::Unreadable;
     }
     trial.Close();
@@ -96,30 +96,30 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
     state.inFile.path = path;
     ForgetLoadedFile(state, controls);
 
-    if (*size <= 1) {
+    if (size <= 1) {
         controls.SetMessage(name + " empty! File not loaded.");
         controls.SetInputSummary("INPUT FILE\rFile size:  " +
-                                 FormatValue(static_cast<double>(*size), "#,0 bytes") +
+                                 FormatValue(static_cast<double>(size), "#,0 bytes") +
                                  "\r# meshes:   0\r# faces:    0\r# vertices: 0\r# normals:  0");
         return LoadOutcome::Empty;
     }
 
     controls.SetMessage("Scanning " + name + " for meshes.");
     state.startTime = std::chrono::steady_clock::now();
-    const bool scanned = ScanMeshes(path, state.scan, controls, &error);
+    const Status scanned = ScanMeshes(path, state.scan, controls);
     // Every mesh is listed checked and included.
     for (const MeshRow& mesh : state.scan.meshes)
         controls.AddMeshEntry(mesh.name + " (" + PlainNumber(mesh.faceCount) + " faces)");
     state.view.includedCount = state.scan.MeshCount();
-    controls.SetInputSummary(InputSummary(state.scan, name, *size));
+    controls.SetInputSummary(InputSummary(state.scan, name, size));
     if (!state.scan.meshes.empty()) {
         const double v = PreviewViewSize(state);
         controls.SetSurfaceScale(static_cast<float>(-v / 2), static_cast<float>(v / 2),
                                  static_cast<float>(v), static_cast<float>(-v));
     }
-    if (!scanned) {
+    if (!scanned.ok()) {
         ForgetLoadedFile(state, controls);
-        controls.SetMessage("Could not open " + name + ": " + error + ".");
+        controls.SetMessage("Could not open " + name + ": " + scanned.reason + ".");
         return LoadOutcome::Unreadable;
     }
     if (state.scan.MeshCount() == 0) {
@@ -153,8 +153,8 @@ bool ChooseOutput(AppState& state, Controls& controls, const std::string& path) 
         controls.SetMessage(FileName(path) + " is the input file!  Output file not set.");
         return false;
     }
-    if (const auto problem = WriteProblem(path)) {
-        controls.SetMessage("Could not create " + FileName(path) + ": " + *problem + ".");
+    if (const Status writable = CheckWritable(path); !writable.ok()) {
+        controls.SetMessage("Could not create " + FileName(path) + ": " + writable.reason + ".");
         return false;
     }
     state.outFile.path = path;
@@ -185,7 +185,12 @@ bool ConvertScene(AppState& state, Controls& controls, const std::string& object
         return false;
     }
     state.output.objectName = objectName;
-    return ConvertMeshes(state, controls);
+    if (const Status written = ConvertMeshes(state, controls); !written.ok()) {
+        controls.SetMessage("Could not write " + state.outFile.Name() + ": " + written.reason +
+                            ". File not processed.");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace polyknit

@@ -18,6 +18,7 @@ enum class LoadOutcome {
 };
 
 // The Input command for the chosen file `path` (never empty: a cancelled dialog never calls).
+// A file that cannot be opened or read gives "Could not open NAME: REASON.".
 LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& path);
 
 // " 2 triangles left out (...), the first on line 12." (with a blank ahead), the note the load
@@ -34,7 +35,9 @@ bool IsInputFile(const AppState& state, const std::string& path);
 // be written; nothing changes then.
 bool ChooseOutput(AppState& state, Controls& controls, const std::string& path);
 
-// The Process command with the text of the object-name box. True when the file was written.
+// The Process command with the text of the object-name box. True when the file was written;
+// false with the reason in the message panel, "Could not write NAME: REASON. File not
+// processed." when the writing failed.
 bool ConvertScene(AppState& state, Controls& controls, const std::string& objectName);
 
 }  // namespace polyknit

@@ -21,6 +21,14 @@ constexpr const char* kNoShare = "(n/a)";
 
 std::string Count(std::int64_t value) { return FormatValue(static_cast<double>(value), "#,0"); }
 
+// The size of the file at `path`, or nothing when it cannot be read: the statistics then show
+// it as unknown, whatever the reason.
+std::optional<std::int64_t> KnownSize(const std::string& path) {
+    std::int64_t bytes = 0;
+    if (!FileSize(path, bytes).ok()) return std::nullopt;
+    return bytes;
+}
+
 // A size in `pattern` ("#,0 bytes" or "#,0 bytes "); an unreadable size keeps the pattern's
 // trailing blank so that a share can follow it.
 std::string SizeText(const std::optional<std::int64_t>& size, std::string_view pattern) {
@@ -99,7 +107,7 @@ inline void Index(std::uint32_t id, PodVector<std::uint32_t>& remap,
 
 }  // namespace
 
-bool ConvertMeshes(AppState& state, Controls& controls) {
+Status ConvertMeshes(AppState& state, Controls& controls) {
     // Included totals.
     std::int64_t used = 0;
     std::int64_t usedMeshes = 0;
@@ -111,7 +119,7 @@ bool ConvertMeshes(AppState& state, Controls& controls) {
     }
     state.conversion.usedCorners = used;
 
-    const std::optional<std::int64_t> inSize = FileSize(state.inFile.path);
+    const std::optional<std::int64_t> inSize = KnownSize(state.inFile.path);
     controls.SetInputSummary(InputStatistics(state, inSize, usedMeshes));
 
     state.startTime = std::chrono::steady_clock::now();
@@ -153,15 +161,12 @@ bool ConvertMeshes(AppState& state, Controls& controls) {
             }
         }
     }
-    std::string error;
-    if (!WriteMesh2File(state, controls, &error)) {
+    if (Status written = WriteMesh2File(state, controls); !written.ok()) {
         controls.SetProgress(0);
-        controls.SetMessage("Could not write " + state.outFile.Name() + ": " + error +
-                            ". File not processed.");
-        return false;
+        return written;
     }
 
-    const std::optional<std::int64_t> outSize = FileSize(state.outFile.path);
+    const std::optional<std::int64_t> outSize = KnownSize(state.outFile.path);
     controls.SetOutputSummary(OutputStatistics(state, inSize, outSize));
 
     const double seconds =
@@ -169,7 +174,7 @@ bool ConvertMeshes(AppState& state, Controls& controls) {
     controls.SetProgress(0);
     controls.SetMessage(state.outFile.Name() +
                         " written. Time to process: " + FormatElapsed(seconds) + ".");
-    return true;
+    return Status::Success();
 }
 
 }  // namespace polyknit

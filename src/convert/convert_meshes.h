@@ -6,11 +6,13 @@
 
 #include "state/app_state.h"
 #include "state/controls.h"
+#include "text/status.h"
 
 namespace polyknit {
 
-// Converts and writes state.outFile. True when written; false, with the reason in the message
-// panel, when the file could not be written (its previous content is then kept).
-bool ConvertMeshes(AppState& state, Controls& controls);
+// Converts and writes state.outFile, showing the statistics and the time taken. Fails, with
+// the reason, when the file could not be written (its previous content is then kept); the
+// message panel then still shows the last progress message, for the caller to replace.
+Status ConvertMeshes(AppState& state, Controls& controls);
 
 }  // namespace polyknit

@@ -163,9 +163,9 @@ void ForEachOutputFace(const AppState& state, Face&& face) {
 
 }  // namespace
 
-bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
+Status WriteMesh2File(AppState& state, Controls& controls) {
     TextWriter writer;
-    if (!writer.Open(state.outFile.path, error)) return false;
+    if (Status opened = writer.Open(state.outFile.path); !opened.ok()) return opened;
     const std::string name = state.outFile.Name();
     controls.SetMessage("Writing file " + name + ".");
 
@@ -272,7 +272,7 @@ bool WriteMesh2File(AppState& state, Controls& controls, std::string* error) {
         writer.Write(state.output.objectName);
         writer.WriteLine("}");
     }
-    return writer.Commit(error);
+    return writer.Commit();
 }
 
 }  // namespace polyknit

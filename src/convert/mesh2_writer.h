@@ -5,6 +5,7 @@
 
 #include "state/app_state.h"
 #include "state/controls.h"
+#include "text/status.h"
 
 namespace polyknit {
 
@@ -12,8 +13,8 @@ namespace polyknit {
 inline constexpr const char* kAuthorName = "The Polyknit authors";
 inline constexpr const char* kAuthorContact = "polyknit@users.invalid";
 
-// Writes state.outFile from the conversion index (atomically). False with `error` set when the
-// file could not be written; the target then keeps its previous content.
-bool WriteMesh2File(AppState& state, Controls& controls, std::string* error);
+// Writes state.outFile from the conversion index (atomically). Fails, with the reason, when
+// the file could not be written; the target then keeps its previous content.
+Status WriteMesh2File(AppState& state, Controls& controls);
 
 }  // namespace polyknit

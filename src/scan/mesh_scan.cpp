@@ -204,8 +204,10 @@ std::string InputSummary(const ScanResult& scan, const std::string& fileName,
            FormatValue(corners, "#,0");
 }
 
-bool ScanMeshes(const std::string& path, ScanResult& scan, Controls& controls,
-                std::string* error) {
+namespace {
+
+// Empties `scan` for a new scan.
+void StartScan(ScanResult& scan) {
     scan.meshes.clear();
     scan.corners.release();
     scan.pool.Clear();
@@ -214,17 +216,12 @@ bool ScanMeshes(const std::string& path, ScanResult& scan, Controls& controls,
     scan.vertices = scan.normals = Bounds{};
     scan.center = Vec3{};
     scan.viewSize = 0;
+}
 
-    const std::string name = FileName(path);
-
-    TextReader stream;
-    std::string openError;
-    if (!stream.Open(path, &openError)) {
-        if (error) *error = openError;
-        controls.SetProgress(0);
-        return false;
-    }
-
+// Scans the open `stream` of `size` bytes, named `name` in the progress messages, into the
+// emptied `scan`; closes the stream. Fails with the reason a read failed.
+Status ScanStream(TextReader& stream, const std::string& name, std::int64_t size, ScanResult& scan,
+                  Controls& controls) {
     // Progress follows the bytes read: about a hundred steps, one per whole percent, at the
     // scanner's own checkpoints and at every block the reader takes from the file.
     struct Progress {
@@ -243,8 +240,7 @@ bool ScanMeshes(const std::string& path, ScanResult& scan, Controls& controls,
                                 FormatValue(fraction, "0%") + ")");
         }
     };
-    Progress shown{stream, controls, name,
-                   static_cast<double>(std::max<std::int64_t>(1, FileSize(path).value_or(1)))};
+    Progress shown{stream, controls, name, static_cast<double>(std::max<std::int64_t>(1, size))};
     stream.SetBlockHook([](void* p) { static_cast<Progress*>(p)->Show(); }, &shown);
     const auto progress = [&] { shown.Show(); };
 
@@ -311,16 +307,34 @@ bool ScanMeshes(const std::string& path, ScanResult& scan, Controls& controls,
     }
 
     quick.Settle(scan);  // the last triangle's new texts
-    const bool failed = stream.Failed();
-    const std::string readError = stream.Error();
+    Status read = stream.ReadStatus();
     stream.Close();
     if (!scan.meshes.empty()) ComputeDerivedValues(scan);
     controls.SetProgress(0);
-    if (failed) {
-        if (error) *error = readError;
-        return false;
+    return read;
+}
+
+}  // namespace
+
+Status ScanMeshes(const std::string& path, ScanResult& scan, Controls& controls) {
+    StartScan(scan);
+    TextReader stream;
+    Status opened = stream.Open(path);
+    if (!opened.ok()) {
+        controls.SetProgress(0);
+        return opened;
     }
-    return true;
+    std::int64_t size = 1;  // a size that cannot be read counts as 1 byte
+    (void)FileSize(path, size);
+    return ScanStream(stream, FileName(path), size, scan, controls);
+}
+
+void ScanMeshesInText(std::string_view text, const std::string& name, ScanResult& scan,
+                      Controls& controls) {
+    StartScan(scan);
+    TextReader stream;
+    stream.OpenText(text);
+    (void)ScanStream(stream, name, static_cast<std::int64_t>(text.size()), scan, controls);
 }
 
 }  // namespace polyknit

@@ -21,10 +21,6 @@ constexpr std::size_t kWriteBlock = 1 << 20;
 
 std::string Reason(int err) { return std::strerror(err); }
 
-void SetError(std::string* error, int err) {
-    if (error) *error = Reason(err);
-}
-
 constexpr const char* kNotRegular = "Not a regular file";
 
 // Why a file of `mode` is not read, or nullptr for a regular file.
@@ -34,17 +30,16 @@ const char* NotReadable(mode_t mode) {
     return kNotRegular;
 }
 
-// Opens `path` for reading when it is a regular file. Opened without blocking first, so that
-// a FIFO without a writer is refused rather than waited for; -1 with `error` set otherwise.
-int OpenRegular(const std::string& path, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// Opens `path` for reading into `fd` when it is a regular file. Opened without blocking
+// first, so that a FIFO without a writer is refused rather than waited for.
+Status OpenRegular(const std::string& path, int& fd) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         // A socket cannot be opened at all (ENXIO): say what it is instead.
         struct stat st {};
         const char* why = ::stat(path.c_str(), &st) == 0 ? NotReadable(st.st_mode) : nullptr;
-        if (error) *error = why ? why : Reason(err);
-        return -1;
+        return why ? Status::Failure(why) : Status::FromErrno(err);
     }
     struct stat st {};
     const char* why = ::fstat(fd, &st) != 0 ? std::strerror(errno) : NotReadable(st.st_mode);
@@ -52,11 +47,11 @@ int OpenRegular(const std::string& path, std::string* error) {
         why = std::strerror(errno);
     }
     if (why) {
-        if (error) *error = why;
         ::close(fd);
-        return -1;
+        fd = -1;
+        return Status::Failure(why);
     }
-    return fd;
+    return Status::Success();
 }
 
 // The first `c` in buffer[from, end), or end when there is none.
@@ -77,17 +72,12 @@ std::string FileName(const std::string& path) {
     return last + 1 < path.size() ? name + "/" : name;
 }
 
-std::optional<std::int64_t> FileSize(const std::string& path, std::string* error) {
+Status FileSize(const std::string& path, std::int64_t& bytes) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        SetError(error, errno);
-        return std::nullopt;
-    }
-    if (const char* why = NotReadable(st.st_mode)) {
-        if (error) *error = why;
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(st.st_size);
+    if (::stat(path.c_str(), &st) != 0) return Status::FromErrno(errno);
+    if (const char* why = NotReadable(st.st_mode)) return Status::Failure(why);
+    bytes = static_cast<std::int64_t>(st.st_size);
+    return Status::Success();
 }
 
 bool FileExists(const std::string& path) {
@@ -99,13 +89,27 @@ bool FileExists(const std::string& path) {
 
 TextReader::~TextReader() { Close(); }
 
-bool TextReader::Open(const std::string& path, std::string* error) {
+Status TextReader::Open(const std::string& path) {
     Close();
-    fd_ = OpenRegular(path, error);
-    if (fd_ < 0) return false;
+    int fd = -1;
+    Status opened = OpenRegular(path, fd);
+    if (!opened.ok()) return opened;
+    fd_ = fd;
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
+    Start();
+    return Status::Success();
+}
+
+void TextReader::OpenText(std::string_view text) {
+    Close();
+    text_ = text;
+    Start();
+}
+
+void TextReader::Start() {
+    open_ = true;
     buffer_.resize(kReadBlock);
     pending_.clear();
     begin_ = end_ = 0;
@@ -113,13 +117,14 @@ bool TextReader::Open(const std::string& path, std::string* error) {
     cr_ = lf_ = kUnknown;
     eof_ = false;
     line_ = 1;
-    error_.clear();
-    return true;
+    status_ = Status::Success();
 }
 
 void TextReader::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    text_ = {};
+    open_ = false;
     std::vector<char>().swap(buffer_);
     std::vector<char>().swap(pending_);
     begin_ = end_ = 0;
@@ -144,7 +149,7 @@ bool TextReader::Fill() {
         pending_.clear();
         return true;
     }
-    if (eof_ || fd_ < 0) return false;
+    if (eof_ || !open_) return false;
     if (buffer_.size() - end_ < kReadBlock / 2)
         buffer_.resize(std::max(buffer_.size() * 2, end_ + kReadBlock));
     const std::size_t got = ReadSome(buffer_.data() + end_, buffer_.size() - end_);
@@ -153,11 +158,18 @@ bool TextReader::Fill() {
 }
 
 std::size_t TextReader::ReadSome(char* into, std::size_t room) {
+    if (fd_ < 0) {  // a text in memory: as much as a read of a file of it would give
+        const std::size_t got = std::min(room, text_.size());
+        text_.copy(into, got);
+        text_.remove_prefix(got);
+        if (got == 0) eof_ = true;
+        return got;
+    }
     for (;;) {
         const ssize_t got = ::read(fd_, into, room);
         if (got > 0) return static_cast<std::size_t>(got);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) error_ = Reason(errno);
+        if (got < 0) status_ = Status::FromErrno(errno);
         eof_ = true;
         return 0;
     }
@@ -165,7 +177,7 @@ std::size_t TextReader::ReadSome(char* into, std::size_t room) {
 
 bool TextReader::AtEndOfStream() {
     if (begin_ < end_ || !pending_.empty()) return false;
-    if (eof_ || fd_ < 0) return true;
+    if (eof_ || !open_) return true;
     // Read ahead into a side block: the caller's current line must stay where it is.
     pending_.resize(kReadBlock);
     pending_.resize(ReadSome(pending_.data(), pending_.size()));
@@ -343,38 +355,24 @@ int ResolveTarget(const std::string& path, std::string& target, struct stat& st,
 
 TextWriter::~TextWriter() { Abandon(); }
 
-bool TextWriter::Open(const std::string& path, std::string* error) {
+Status TextWriter::Open(const std::string& path) {
     Abandon();
     std::string target;
     struct stat st {};
     bool exists = false;
-    if (const int err = ResolveTarget(path, target, st, exists)) {
-        SetError(error, err);
-        return false;
-    }
-    if (exists && S_ISDIR(st.st_mode)) {
-        SetError(error, EISDIR);
-        return false;
-    }
+    if (const int err = ResolveTarget(path, target, st, exists)) return Status::FromErrno(err);
+    if (exists && S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR);
     if (exists && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode))) {
         // A device or a pipe takes the text where it is: nothing to replace.
         const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) {
-            SetError(error, errno);
-            return false;
-        }
+        if (fd < 0) return Status::FromErrno(errno);
         target_ = target;
         fd_ = fd;
     } else {
-        if (exists && !S_ISREG(st.st_mode)) {
-            if (error) *error = S_ISSOCK(st.st_mode) ? "Is a socket" : "Not a regular file";
-            return false;
-        }
+        if (exists && !S_ISREG(st.st_mode))
+            return Status::Failure(S_ISSOCK(st.st_mode) ? "Is a socket" : kNotRegular);
         // A file the user may not write is not replaced behind their back.
-        if (exists && ::access(target.c_str(), W_OK) != 0) {
-            SetError(error, errno);
-            return false;
-        }
+        if (exists && ::access(target.c_str(), W_OK) != 0) return Status::FromErrno(errno);
         // A short name of fixed length, so that any name the target may have fits beside it.
         std::string temp = FolderPart(target) + ".pkXXXXXX.tmp";
         int fd = -1;
@@ -385,10 +383,7 @@ bool TextWriter::Open(const std::string& path, std::string* error) {
             fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);
             if (fd >= 0) slot = RegisterTemp(temp);
         }
-        if (fd < 0) {
-            SetError(error, errno);
-            return false;
-        }
+        if (fd < 0) return Status::FromErrno(errno);
         mode_t mode;
         if (exists) {
             mode = st.st_mode & 07777;
@@ -410,7 +405,7 @@ bool TextWriter::Open(const std::string& path, std::string* error) {
     buffer_.resize(kWriteBlock);
     used_ = 0;
     error_.clear();
-    return true;
+    return Status::Success();
 }
 
 void TextWriter::WriteThrough(std::string_view text) {
@@ -432,11 +427,8 @@ void TextWriter::Flush() {
     }
 }
 
-bool TextWriter::Commit(std::string* error) {
-    if (fd_ < 0) {
-        SetError(error, EBADF);
-        return false;
-    }
+Status TextWriter::Commit() {
+    if (fd_ < 0) return Status::FromErrno(EBADF);
     Flush();
     if (::close(fd_) != 0 && error_.empty()) error_ = Reason(errno);
     fd_ = -1;
@@ -444,15 +436,14 @@ bool TextWriter::Commit(std::string* error) {
         error_ = Reason(errno);
     }
     if (!error_.empty()) {
-        if (error) *error = error_;
         DropTemp();
-        return false;
+        return Status::Failure(error_);
     }
     temp_.clear();
     UnregisterTemp(tempSlot_);
     tempSlot_ = -1;
     std::vector<char>().swap(buffer_);
-    return true;
+    return Status::Success();
 }
 
 void TextWriter::DropTemp() {

@@ -1,12 +1,14 @@
 // Text file access: a line reader over large blocks, a buffered writer that replaces its
-// target only when complete, and the few file-system facts the program needs.
+// target only when complete, and the few file-system facts the program needs. Each operation
+// that can fail gives a Status with the reason.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/status.h"
 
 namespace polyknit {
 
@@ -14,14 +16,15 @@ namespace polyknit {
 // name is given with one "/" after it ("out/" for "work/out/"), "/" for the root.
 std::string FileName(const std::string& path);
 
-// Size in bytes of a regular file, or nullopt with `error` set to the reason: the system's,
-// "Is a directory", or "Not a regular file" for a device, FIFO or socket.
-std::optional<std::int64_t> FileSize(const std::string& path, std::string* error = nullptr);
+// Sets `bytes` to the size of the regular file at `path`. A failure (`bytes` unchanged) gives
+// the system's reason, "Is a directory", or "Not a regular file" for a device, FIFO or socket.
+Status FileSize(const std::string& path, std::int64_t& bytes);
 
 bool FileExists(const std::string& path);
 
-// Reads a file line by line. LF, CR LF and a lone CR each end one line. Lines are views into
-// the reader's buffer, valid until the next ReadLine or SkipLine; no allocation per line.
+// Reads a file, or a text held in memory, line by line. LF, CR LF and a lone CR each end one
+// line. Lines are views into the reader's buffer, valid until the next ReadLine or SkipLine;
+// no allocation per line.
 class TextReader {
   public:
     TextReader() = default;
@@ -30,9 +33,14 @@ class TextReader {
     TextReader& operator=(const TextReader&) = delete;
 
     // Opens `path` for reading from its start; only a regular file is taken (never blocking
-    // on a FIFO). False with `error` set on failure, as FileSize gives it.
-    bool Open(const std::string& path, std::string* error = nullptr);
-    bool IsOpen() const { return fd_ >= 0; }
+    // on a FIFO). A failure gives the reason as FileSize does, and leaves the reader closed.
+    Status Open(const std::string& path);
+    // Opens the bytes of `text` for reading, as if they were a file's: they are taken into
+    // the buffer in the blocks a file's reads give, so lines across block boundaries are
+    // handled exactly as in a file. The caller keeps `text` alive and unchanged until Close
+    // or the next Open.
+    void OpenText(std::string_view text);
+    bool IsOpen() const { return open_; }
 
     // True when nothing is left to read.
     bool AtEndOfStream();
@@ -44,9 +52,8 @@ class TextReader {
     std::int64_t Line() const { return line_; }
     // Bytes of the file taken by the lines read so far: the offset of the next unread byte.
     std::int64_t BytesRead() const { return dropped_ + static_cast<std::int64_t>(begin_); }
-    // True when a read from the file failed; `error` then holds the reason.
-    bool Failed() const { return !error_.empty(); }
-    const std::string& Error() const { return error_; }
+    // Success, or the reason a read from the file failed (the stream then ended there).
+    const Status& ReadStatus() const { return status_; }
 
     // Called with `context` each time a block is taken from the file, however few lines the
     // reader's user asks for meanwhile: a long stretch without lines of interest still
@@ -60,10 +67,13 @@ class TextReader {
     void Close();
 
   private:
-    bool Fill();  // reads more into the buffer; false at the end of the file
+    void Start();  // the state of a stream opened at its start
+    bool Fill();   // reads more into the buffer; false at the end of the file
     std::size_t ReadSome(char* into, std::size_t room);
 
-    int fd_ = -1;
+    bool open_ = false;
+    int fd_ = -1;            // the file read, or -1 when reading text
+    std::string_view text_;  // when reading text: the part not yet taken
     std::vector<char> buffer_;
     std::vector<char> pending_;  // read ahead while the current line must not move
     std::size_t begin_ = 0;      // first unread byte
@@ -79,7 +89,7 @@ class TextReader {
     std::size_t lf_ = kUnknown;
     bool eof_ = false;
     std::int64_t line_ = 1;
-    std::string error_;
+    Status status_;
 };
 
 
@@ -102,9 +112,9 @@ class TextWriter {
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
 
-    // Starts writing `path`. False with `error` set when it cannot be written: a folder, a
+    // Starts writing `path`. Fails, with the reason, when it cannot be written: a folder, a
     // socket, an existing file the user may not write, or a temporary that cannot be made.
-    bool Open(const std::string& path, std::string* error = nullptr);
+    Status Open(const std::string& path);
 
     // Writes `text` followed by CR LF.
     void WriteLine(std::string_view text) {
@@ -134,9 +144,10 @@ class TextWriter {
     }
     void Written(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
-    // Flushes, closes and renames over the target. False with `error` set on any failure
-    // (a replaced target then keeps its previous content, and no temporary file is left).
-    bool Commit(std::string* error = nullptr);
+    // Flushes, closes and renames over the target. Fails, with the first reason met, on any
+    // failure (a replaced target then keeps its previous content, and no temporary file is
+    // left).
+    Status Commit();
 
   private:
     void Flush();

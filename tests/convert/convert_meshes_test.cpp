@@ -60,7 +60,7 @@ std::vector<std::string> Texts(const AppState& state, const PodVector<std::uint3
 TEST(ConvertMeshes, SharesRepeatedVerticesAndShowsTheStatistics) {
     ConvertFixture f;
     f.AddMesh({{kA, kUp}, {kB, kUp}, {kC, kUp}, {kB, kUp}, {kD, kUp}, {kC, kUp}});
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
 
     EXPECT_EQ(Column(f.state, &OutputCorner::vertex),
               (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 2}));
@@ -92,7 +92,7 @@ TEST(ConvertMeshes, AShareOnAHalfRoundsUp) {
     std::vector<Corner> corners = DistinctFaces(41);  // 123 vertices, the first "<0.0, ...>"
     for (int i = 0; i < 117; ++i) corners.push_back(corners.front());
     f.AddMesh(corners);
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     EXPECT_NE(f.controls.outputSummary.find("\r# vertices: 123 (51.3%)\r# normals:  1 (0.4%)"),
               std::string::npos)
         << f.controls.outputSummary;
@@ -102,7 +102,7 @@ TEST(ConvertMeshes, VerticesAndNormalsAreNumberedApart) {
     // The same text as a vertex and as a normal: each list starts at index 0.
     ConvertFixture f;
     f.AddMesh({{kB, kUp}, {kUp, kB}, {kC, kB}});
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     EXPECT_EQ(Column(f.state, &OutputCorner::vertex), (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(Column(f.state, &OutputCorner::normal), (std::vector<std::uint32_t>{0, 1, 1}));
     EXPECT_EQ(Texts(f.state, f.state.conversion.normals), (std::vector<std::string>{kUp, kB}));
@@ -114,7 +114,7 @@ TEST(ConvertMeshes, ExcludedMeshesLeaveNoGapAndReconversionStartsAfresh) {
     f.AddMesh({{kA, kUp}, {kB, kUp}, {kC, kUp}});
     const int middle = f.AddMesh({{kD, kUp}, {"<5.0, 5.0, 5.0>", kB}, {kA, kUp}}, 1, false);
     f.AddMesh({{kC, kB}, {kD, kUp}, {"<9.0, 9.0, 9.0>", kUp}}, 1);
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     EXPECT_EQ(OutputCorners(f.state).size(), 6u);
     EXPECT_EQ(Column(f.state, &OutputCorner::vertex),
               (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 4}));
@@ -128,7 +128,7 @@ TEST(ConvertMeshes, ExcludedMeshesLeaveNoGapAndReconversionStartsAfresh) {
     // Exclude the first mesh, include the middle one: indices start again at 0.
     f.state.scan.meshes[0].included = false;
     f.state.scan.meshes[static_cast<std::size_t>(middle)].included = true;
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     EXPECT_EQ(Column(f.state, &OutputCorner::vertex),
               (std::vector<std::uint32_t>{0, 1, 2, 3, 0, 4}));
     EXPECT_EQ(Column(f.state, &OutputCorner::normal),
@@ -183,7 +183,7 @@ TEST_P(ProgressCadence, ReportsAtEveryMultipleOfTheStep) {
     f.AddMesh(DistinctFaces(faces / 2));
     f.AddMesh(DistinctFaces(7, 100000), 0, false);
     f.AddMesh(DistinctFaces(faces - faces / 2, 200000));
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
 
     const int corners = 3 * faces;
     Reports expected;
@@ -210,7 +210,7 @@ TEST(ConvertMeshes, WritingReportsAboutAHundredTimes) {
     ConvertFixture f;
     f.SetTextures({"Gold", "Glass"});
     f.AddMesh(DistinctFaces(300), 2);
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     // 900 vertices + 1 normal + 2 x 300 face lines + 2 texture rows = 1503, step 16.
     std::vector<std::string> writing;
     for (const std::string& m : f.controls.messages)
@@ -227,7 +227,7 @@ TEST(ConvertMeshes, UnknownSizesAndEmptyWholesShowNa) {
     f.AddMesh(DistinctFaces(1, 10), 0, false);
     f.state.scan.meshes[0].included = false;
     std::filesystem::remove(f.state.inFile.path);  // removed after it was loaded
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     EXPECT_EQ(f.state.conversion.usedCorners, 0);
     EXPECT_NE(f.controls.inputSummary.find("\rFile size:  unknown\r# meshes:   2 (0 used)\r"),
               std::string::npos);
@@ -246,13 +246,14 @@ TEST(ConvertMeshes, EmptyInputFileGivesNoSizeShare) {
     ConvertFixture f;
     f.AddMesh(DistinctFaces(1));
     f.state.inFile.path = f.dir.Write("scene.inc", "");
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     EXPECT_NE(f.controls.inputSummary.find("File size:  0 bytes\r"), std::string::npos);
     EXPECT_TRUE(std::regex_search(f.controls.outputSummary,
                                   std::regex("\rFile size:  [0-9,]+ bytes \\(n/a\\)\r")));
 }
 
-// A write that fails: the target keeps its content, no temporary is left, the message says why.
+// A write that fails: the target keeps its content, no temporary is left, the status says why
+// (the command that runs the conversion words the message: see the commands tests).
 struct FailureCase {
     const char* name;
     bool needsPermissions;  // meaningless as root, who ignores permissions
@@ -274,9 +275,8 @@ TEST_P(FailedWrite, KeepsThePreviousContent) {
     const std::string before = isFile ? f.Output() : "";
     f.controls.SetOutputSummary("OUTPUT FILE\rFile name:   out.inc");
 
-    EXPECT_FALSE(ConvertMeshes(f.state, f.controls));
-    EXPECT_EQ(f.controls.message,
-              std::string("Could not write out.inc: ") + c.reason + ". File not processed.");
+    EXPECT_EQ(ConvertMeshes(f.state, f.controls).reason, c.reason);
+    EXPECT_EQ(f.controls.message.find(" written."), std::string::npos) << f.controls.message;
     EXPECT_EQ(f.controls.outputSummary, "OUTPUT FILE\rFile name:   out.inc");
     EXPECT_EQ(f.controls.progress, 0.0f);
     if (isFile) {

@@ -86,21 +86,19 @@ const std::string kFlatWithGold = Lines({
     "",
 });
 
-TEST(Mesh2Writer, WritesTheFlatExampleFromAScannedFile) {
+TEST(Mesh2Writer, WritesTheFlatExampleFromAScannedText) {
     ConvertFixture f;
-    f.state.inFile.path =
-        f.dir.Write("flat_mesh.inc",
-                    "mesh {\n"
-                    "  smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
-                    "  smooth_triangle { <1,0,0>, <0,0,1>, <1,1,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
-                    "}\n");
-    ASSERT_TRUE(ScanMeshes(f.state.inFile.path, f.state.scan, f.controls));
+    ScanMeshesInText("mesh {\n"
+                     "  smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+                     "  smooth_triangle { <1,0,0>, <0,0,1>, <1,1,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+                     "}\n",
+                     "flat_mesh.inc", f.state.scan, f.controls);
     ASSERT_EQ(f.state.scan.MeshCount(), 1);
     f.SetTextures({"Gold"});
     f.Assign(0, 1);
     f.state.outFile.path = f.dir.Write("flat.inc", "");
 
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     EXPECT_EQ(WithoutDate(f.Output()), kFlatWithGold);
     EXPECT_EQ(f.state.textures[1].listPosition, 1);
 
@@ -118,7 +116,7 @@ TEST(Mesh2Writer, NoTextureNamesGivesNoTextureBlock) {
     ConvertFixture f;
     f.AddMesh(FlatSquare());
     f.state.outFile.path = f.dir.Write("flat.inc", "");
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     const std::string file = WithoutDate(f.Output());
     EXPECT_EQ(file.find("texture"), std::string::npos);
     EXPECT_NE(file.find("    <0, 1, 2>,\r\n    <1, 3, 2>\r\n  }\r\n"), std::string::npos);
@@ -127,7 +125,7 @@ TEST(Mesh2Writer, NoTextureNamesGivesNoTextureBlock) {
 TEST(Mesh2Writer, SingleVertexHasNoCommaAfterIt) {
     ConvertFixture f;
     f.AddMesh({{kA, kUp}, {kA, kUp}, {kA, kUp}});
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     EXPECT_NE(f.Output().find("  vertex_vectors{\r\n    1,\r\n    <0.0, 0.0, 0.0>\r\n  }\r\n"),
               std::string::npos);
 }
@@ -154,7 +152,7 @@ TEST_P(TextureLists, ListUsedTexturesAndNumberTheFaces) {
     for (std::size_t m = 0; m < c.meshTextures.size(); ++m)
         f.AddMesh(test::DistinctFaces(1, static_cast<int>(3 * m)), c.meshTextures[m],
                   c.included[m]);
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
 
     const std::string file = f.Output();
     const auto list = file.find("  texture_list{");
@@ -219,7 +217,7 @@ TEST(Mesh2Writer, WithSceneWrapsTheObjectInAScene) {
     f.AddMesh(FlatSquare(), 1);
     f.state.output.withScene = true;
     f.state.output.objectName = "Square";
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     const std::string file = f.Output();
     const std::vector<std::string> lines = CrLfLines(file);
     ASSERT_GT(lines.size(), 50u);
@@ -241,7 +239,7 @@ TEST(Mesh2Writer, WithSceneWrapsTheObjectInAScene) {
 TEST(Mesh2Writer, WithoutSceneEndsWithTheClosingBraceAndOneEmptyLine) {
     ConvertFixture f;
     f.AddMesh(FlatSquare());
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     const std::string file = f.Output();
     EXPECT_EQ(file.find("object{"), std::string::npos);
     EXPECT_EQ(file.find("global_settings"), std::string::npos);
@@ -253,7 +251,7 @@ TEST(Mesh2Writer, WithoutSceneEndsWithTheClosingBraceAndOneEmptyLine) {
 TEST(Mesh2Writer, WritesIndicesOfEveryLength) {
     ConvertFixture f;
     f.AddMesh(test::DistinctFaces(40000));
-    ASSERT_TRUE(ConvertMeshes(f.state, f.controls));
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
     const std::string file = f.Output();
     const std::vector<std::string> lines = CrLfLines(file.substr(file.find("  face_indices{")));
     ASSERT_EQ(lines[1], "    40000,");

@@ -18,9 +18,9 @@ std::vector<std::string> SceneLines(const AppState& state, int lastRow) {
     TempDir dir;
     const std::string path = dir.File("scene.inc");
     TextWriter writer;
-    EXPECT_TRUE(writer.Open(path));
+    EXPECT_TRUE(writer.Open(path).ok());
     WriteSceneParts(state, writer, lastRow);
-    EXPECT_TRUE(writer.Commit());
+    EXPECT_TRUE(writer.Commit().ok());
     return CrLfLines(test::ReadWholeFile(path));
 }
 

@@ -24,15 +24,26 @@ const std::string kTri =
 struct Scanned {
     ScanResult scan;
     RecordingControls controls;
-    bool ok = false;
+    Status status;                     // of a scan of a file
     std::vector<std::string> entries;  // "Mesh000 (2 faces)", ... as the mesh list shows them
 };
 
-void Scan(Scanned& s, const std::string& path) {
-    s.ok = ScanMeshes(path, s.scan, s.controls);
+void ListEntries(Scanned& s) {
     s.entries.clear();
     for (const MeshRow& m : s.scan.meshes)
         s.entries.push_back(m.name + " (" + std::to_string(m.faceCount) + " faces)");
+}
+
+// Scans `text` in memory, as the content of a file `name`.
+void Scan(Scanned& s, const std::string& name, const std::string& text) {
+    ScanMeshesInText(text, name, s.scan, s.controls);
+    ListEntries(s);
+}
+
+// Scans the file at `path`.
+void ScanFile(Scanned& s, const std::string& path) {
+    s.status = ScanMeshes(path, s.scan, s.controls);
+    ListEntries(s);
 }
 
 struct ScanCase {
@@ -46,10 +57,8 @@ void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 class MeshScanCases : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(MeshScanCases, ListsTheMeshesFound) {
-    TempDir dir;
     Scanned s;
-    Scan(s, dir.Write("scene.inc", GetParam().input));
-    ASSERT_TRUE(s.ok);
+    Scan(s, "scene.inc", GetParam().input);
     EXPECT_EQ(s.entries, GetParam().entries);
     std::int64_t faces = 0;
     for (const auto& m : s.scan.meshes) faces += m.faceCount;
@@ -160,10 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ScanCase>& p) { return std::string(p.param.name); });
 
 TEST(ScanMeshes, StoresCanonicalTextsOncePerDistinctVector) {
-    TempDir dir;
     Scanned s;
-    Scan(s, dir.Write("a.inc", "mesh {\n smooth_triangle { <1, -2.5, 3>, < 0.707107 ,0, -0.707107>,"
-                               " <0.5,12,1e-5>, <0,0,1>, <1,-2.5,3.0>, <0,0,1> }\n}\n"));
+    Scan(s, "a.inc",
+         "mesh {\n smooth_triangle { <1, -2.5, 3>, < 0.707107 ,0, -0.707107>,"
+         " <0.5,12,1e-5>, <0,0,1>, <1,-2.5,3.0>, <0,0,1> }\n}\n");
     ASSERT_EQ(s.scan.corners.size(), 3u);
     const auto text = [&](std::uint32_t id) { return std::string(s.scan.pool.Text(id)); };
     EXPECT_EQ(text(s.scan.corners[0].vertex), "<1.0, -2.5, 3.0>");
@@ -175,10 +184,10 @@ TEST(ScanMeshes, StoresCanonicalTextsOncePerDistinctVector) {
 }
 
 TEST(ScanMeshes, KeepsBoundsAndDerivedValues) {
-    TempDir dir;
     Scanned s;
-    Scan(s, dir.Write("a.inc", "mesh {\n smooth_triangle { <-1,0,2>, <0,0,1>, <3,4,2>, <0,1,0>,"
-                               " <1,1,2>, <0.5,0,0.5> }\n}\n"));
+    Scan(s, "a.inc",
+         "mesh {\n smooth_triangle { <-1,0,2>, <0,0,1>, <3,4,2>, <0,1,0>,"
+         " <1,1,2>, <0.5,0,0.5> }\n}\n");
     const ScanResult& st = s.scan;
     EXPECT_EQ(st.vertices.min.x, -1);
     EXPECT_EQ(st.vertices.max.x, 3);
@@ -193,11 +202,12 @@ TEST(ScanMeshes, KeepsBoundsAndDerivedValues) {
 
 // An empty component is 0 wherever it stands, and reading goes on in the same vector.
 TEST(ScanMeshes, EmptyComponentIsZero) {
-    TempDir dir;
     for (const char* end : {"\n}\n", " }"}) {
         Scanned s;
-        Scan(s, dir.Write("a.inc", std::string("mesh {\n smooth_triangle { <1,,3>, <0,0,1>, "
-                                               "<2,0,0>, <0,0,1>, <0,2,0>, <0,0,1> }") + end));
+        Scan(s, "a.inc",
+             std::string("mesh {\n smooth_triangle { <1,,3>, <0,0,1>, "
+                         "<2,0,0>, <0,0,1>, <0,2,0>, <0,0,1> }") +
+                 end);
         ASSERT_EQ(s.scan.corners.size(), 3u) << end;
         EXPECT_EQ(s.scan.pool.Text(s.scan.corners[0].vertex), "<1.0, 0.0, 3.0>");
     }
@@ -206,16 +216,15 @@ TEST(ScanMeshes, EmptyComponentIsZero) {
 // Triangles left out change no bounds (also where the first of them would have set them),
 // their vectors are not taken as known later, and the load names how many and where.
 TEST(ScanMeshes, LeftOutTrianglesChangeNothing) {
-    TempDir dir;
     Scanned s;
-    Scan(s, dir.Write("a.inc",
-                      "mesh {\n"
-                      " smooth_triangle { <-9,-9,-9>, <5,5,5>, V, <0,0,1>, <0,1,0>, <0,0,1> }\n"
-                      " smooth_triangle { <-7,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0> }\n " +
-                          kTri + "\n}\nmesh {\n"
-                      " smooth_triangle { <-9,-9,-9>, <5,5,5>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
-                      "}\n"));
-    ASSERT_TRUE(s.ok);
+    Scan(s, "a.inc",
+         "mesh {\n"
+         " smooth_triangle { <-9,-9,-9>, <5,5,5>, V, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+         " smooth_triangle { <-7,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0> }\n " +
+             kTri +
+             "\n}\nmesh {\n"
+             " smooth_triangle { <-9,-9,-9>, <5,5,5>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+             "}\n");
     EXPECT_EQ(s.entries,
               (std::vector<std::string>{"Mesh000 (1 faces)", "Mesh001 (1 faces)"}));
     EXPECT_EQ(s.scan.leftOut.count, 2);
@@ -230,8 +239,8 @@ TEST(ScanMeshes, LeftOutTrianglesChangeNothing) {
     ASSERT_EQ(s.scan.corners.size(), 6u);
 
     Scanned t;
-    Scan(t, dir.Write("b.inc", "mesh {\n smooth_triangle { <-7,0,0>, y, <1,0,0>, y, <0,1,0>, y }\n " +
-                                   kTri + "\n}\n"));
+    Scan(t, "b.inc",
+         "mesh {\n smooth_triangle { <-7,0,0>, y, <1,0,0>, y, <0,1,0>, y }\n " + kTri + "\n}\n");
     EXPECT_EQ(t.scan.vertices.min.x, 0);
     EXPECT_EQ(t.scan.vertices.max.x, 1);
     EXPECT_EQ(t.scan.leftOut.count, 1);
@@ -240,11 +249,11 @@ TEST(ScanMeshes, LeftOutTrianglesChangeNothing) {
 // The first triangle sets the bounds: normals all positive give positive minima, on the fast
 // path and where its first normal is split over two lines.
 TEST(ScanMeshes, FirstTriangleSetsTheNormalBounds) {
-    TempDir dir;
     for (const char* first : {"<0,0,0>, <0.5,0.25,2>, ", "<0,0,0>, <0.5,\n0.25,2>, "}) {
         Scanned s;
-        Scan(s, dir.Write("a.inc", std::string("mesh {\n smooth_triangle { ") + first +
-                                       "<1,0,0>, <1,1,1>, <0,1,0>, <3,2,1> }\n}\n"));
+        Scan(s, "a.inc",
+             std::string("mesh {\n smooth_triangle { ") + first +
+                 "<1,0,0>, <1,1,1>, <0,1,0>, <3,2,1> }\n}\n");
         ASSERT_EQ(s.scan.corners.size(), 3u) << first;
         EXPECT_EQ(s.scan.normals.min.x, 0.5) << first;
         EXPECT_EQ(s.scan.normals.min.y, 0.25) << first;
@@ -255,10 +264,10 @@ TEST(ScanMeshes, FirstTriangleSetsTheNormalBounds) {
 
 // Bounds near the largest double: the view size and the centre are formed without overflow.
 TEST(ScanMeshes, DerivedValuesOfHugeBoundsStayFinite) {
-    TempDir dir;
     Scanned s;
-    Scan(s, dir.Write("a.inc", "mesh {\n smooth_triangle { <-1e308,0,0>, <0,0,1>, <1e308,0,0>,"
-                               " <0,0,1>, <1e400,1e300,-1e400>, <0,0,1> }\n}\n"));
+    Scan(s, "a.inc",
+         "mesh {\n smooth_triangle { <-1e308,0,0>, <0,0,1>, <1e308,0,0>,"
+         " <0,0,1>, <1e400,1e300,-1e400>, <0,0,1> }\n}\n");
     const double max = std::numeric_limits<double>::max();
     EXPECT_EQ(s.scan.viewSize, max);
     EXPECT_EQ(s.scan.center.x, max / 2 - 1e308 / 2);
@@ -267,12 +276,11 @@ TEST(ScanMeshes, DerivedValuesOfHugeBoundsStayFinite) {
 }
 
 TEST(ScanMeshes, SecondScanForgetsTheFirstFile) {
-    TempDir dir;
     Scanned s;
-    Scan(s, dir.Write("a.inc", "mesh {\n" + kTri + "\n" + kTri + "\n}\nmesh {\n" + kTri + "\n}\n"));
+    Scan(s, "a.inc", "mesh {\n" + kTri + "\n" + kTri + "\n}\nmesh {\n" + kTri + "\n}\n");
     ASSERT_EQ(s.scan.MeshCount(), 2);
     s.entries.clear();
-    Scan(s, dir.Write("b.inc", "mesh {\n}\n"));
+    Scan(s, "b.inc", "mesh {\n}\n");
     EXPECT_EQ(s.scan.MeshCount(), 1);
     EXPECT_EQ(s.scan.CornerCount(), 0);
     EXPECT_TRUE(s.scan.corners.empty());
@@ -284,10 +292,9 @@ TEST(ScanMeshes, SecondScanForgetsTheFirstFile) {
 }
 
 TEST(ScanMeshes, WritesTheInputSummary) {
-    TempDir dir;
     Scanned s;
     const std::string content = "mesh {\n" + kTri + "\n" + kTri + "\n}\n";
-    Scan(s, dir.Write("teapot.inc", content));
+    Scan(s, "teapot.inc", content);
     EXPECT_EQ(InputSummary(s.scan, "teapot.inc", static_cast<std::int64_t>(content.size())),
               JoinCr({"INPUT FILE", "File name:  teapot.inc",
                       "File size:  " + std::to_string(content.size()) + " bytes",
@@ -298,9 +305,8 @@ TEST(ScanMeshes, WritesTheInputSummary) {
 TEST(ScanMeshes, NamesMeshesWithAtLeastThreeDigits) {
     std::string content;
     for (int i = 0; i < 1001; ++i) content += "mesh { }\n";
-    TempDir dir;
     Scanned s;
-    Scan(s, dir.Write("many.inc", content));
+    Scan(s, "many.inc", content);
     ASSERT_EQ(s.scan.MeshCount(), 1001);
     EXPECT_EQ(s.scan.meshes[7].name, "Mesh007");
     EXPECT_EQ(s.scan.meshes[999].name, "Mesh999");
@@ -312,9 +318,8 @@ TEST(ScanMeshes, ShowsProgressAboutOneHundredTimes) {
     std::string content = "mesh {\n";
     for (int i = 0; i < 998; ++i) content += kTri + "\n";
     content += "}\n";
-    TempDir dir;
     Scanned s;
-    Scan(s, dir.Write("big.inc", content));
+    Scan(s, "big.inc", content);
     ASSERT_FALSE(s.controls.messages.empty());
     std::regex shape(R"(Scanning big\.inc for meshes\. \((\d+)%\))");
     for (const auto& m : s.controls.messages) EXPECT_TRUE(std::regex_match(m, shape)) << m;
@@ -324,27 +329,34 @@ TEST(ScanMeshes, ShowsProgressAboutOneHundredTimes) {
     EXPECT_EQ(s.controls.progressValues.back(), 0.0f);
 }
 
-// A long stretch without meshes still shows its progress: it follows the bytes read.
+// A long stretch without meshes still shows its progress: it follows the bytes read. A file
+// and the same text in memory are taken in the same blocks and show the same steps.
 TEST(ScanMeshes, ShowsProgressThroughAStretchWithoutMeshes) {
     std::string content(3 << 20, '\n');
     content += "mesh {\n" + kTri + "\n}\n";
+    Scanned inText;
+    Scan(inText, "blank.inc", content);
+    Scanned inFile;
     TempDir dir;
-    Scanned s;
-    Scan(s, dir.Write("blank.inc", content));
-    ASSERT_EQ(s.scan.MeshCount(), 1);
-    // A step at every block taken from the file (1 MiB): a third, two thirds, the end.
-    EXPECT_EQ(s.controls.messages,
-              (std::vector<std::string>{"Scanning blank.inc for meshes. (33%)",
-                                        "Scanning blank.inc for meshes. (67%)",
-                                        "Scanning blank.inc for meshes. (100%)"}));
+    ScanFile(inFile, dir.Write("blank.inc", content));
+    ASSERT_TRUE(inFile.status.ok()) << inFile.status.reason;
+    for (const Scanned* s : {&inText, &inFile}) {
+        ASSERT_EQ(s->scan.MeshCount(), 1);
+        EXPECT_EQ(s->scan.CornerCount(), 3);
+        // A step at every block taken from the file (1 MiB): a third, two thirds, the end.
+        EXPECT_EQ(s->controls.messages,
+                  (std::vector<std::string>{"Scanning blank.inc for meshes. (33%)",
+                                            "Scanning blank.inc for meshes. (67%)",
+                                            "Scanning blank.inc for meshes. (100%)"}));
+    }
 }
 
 TEST(ScanMeshes, ReportsAFileThatCannotBeOpened) {
     Scanned s;
-    std::string error;
-    EXPECT_FALSE(ScanMeshes("/nonexistent/scene.inc", s.scan, s.controls, &error));
-    EXPECT_EQ(error, "No such file or directory");
+    ScanFile(s, "/nonexistent/scene.inc");
+    EXPECT_EQ(s.status.reason, "No such file or directory");
     EXPECT_EQ(s.scan.MeshCount(), 0);
+    EXPECT_EQ(s.controls.progressValues, std::vector<float>{0.0f});
 }
 
 // POV-Ray's own sample objects/chess.inc: tab-indented smooth triangles in two meshes, with
@@ -353,7 +365,8 @@ TEST(ScanMeshes, ReadsPovRaysChessPieces) {
     const std::string chess = "/usr/share/doc/povray/examples/objects/chess.inc";
     if (!std::ifstream(chess)) GTEST_SKIP() << chess << " not installed (package povray-examples)";
     Scanned s;
-    Scan(s, chess);
+    ScanFile(s, chess);
+    ASSERT_TRUE(s.status.ok()) << s.status.reason;
     EXPECT_EQ(s.entries,
               (std::vector<std::string>{"Mesh000 (212 faces)", "Mesh001 (352 faces)"}));
 }

@@ -12,8 +12,6 @@
 namespace polyknit {
 namespace {
 
-using test::TempDir;
-
 struct Outcome {
     bool read = false;
     std::string text;
@@ -25,9 +23,8 @@ struct Outcome {
 // What the general reader makes of `line` (a one-line file), starting at `start`.
 Outcome General(const std::string& line, std::size_t start, VectorKind kind, bool initialise,
                 const ScanResult& before) {
-    TempDir dir;
     TextReader stream;
-    EXPECT_TRUE(stream.Open(dir.Write("v.inc", line)));
+    stream.OpenText(line);
     LineCursor cursor{stream, stream.ReadLine()};
     ScanResult state;
     state.vertices.min = before.vertices.min;
@@ -213,9 +210,8 @@ TEST(QuickVectorReader, ReadsTrianglesAsTheGeneralReaderDoes) {
     std::string file;
     for (const auto& line : lines) file += line + "\n";
 
-    TempDir dir;
     TextReader stream;
-    ASSERT_TRUE(stream.Open(dir.Write("t.inc", file)));
+    stream.OpenText(file);
     LineCursor cursor{stream, stream.ReadLine()};
     ScanResult general, quick;
     QuickVectorReader reader;
@@ -326,12 +322,10 @@ TEST(QuickVectorReader, EveryLayoutGivesTheSameScan) {
                                             write("\n", "\t", true), write("\r\n", " ", true)};
     std::vector<std::vector<std::string>> corners;
     std::vector<ScanResult> states(files.size());
-    TempDir dir;
     for (std::size_t f = 0; f < files.size(); ++f) {
         ScanResult& state = states[f];
         test::RecordingControls controls;
-        ASSERT_TRUE(ScanMeshes(dir.Write("layout" + std::to_string(f) + ".inc", files[f]), state,
-                               controls));
+        ScanMeshesInText(files[f], "layout" + std::to_string(f) + ".inc", state, controls);
         ASSERT_EQ(state.CornerCount(), 1500) << f;
         std::vector<std::string> texts;
         for (const CornerRow& row : state.corners) {

@@ -2,20 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "support/recording_controls.h"
+#include <string>
+#include <utility>
 
 namespace polyknit {
 namespace {
 
-using test::TempDir;
-
-// The readers over a small file, starting on its first line.
+// The readers over a small text, starting on its first line.
 struct Input {
-    TempDir dir;
+    std::string content;
     TextReader stream;
     LineCursor cursor{stream, {}};
-    explicit Input(const std::string& content) {
-        EXPECT_TRUE(stream.Open(dir.Write("in.inc", content)));
+    explicit Input(std::string text) : content(std::move(text)) {
+        stream.OpenText(content);
         cursor.line = stream.ReadLine();
     }
 };

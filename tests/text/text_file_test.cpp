@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -54,12 +56,38 @@ class BoundSocket {
     int fd_;
 };
 
-std::vector<std::string> AllLines(const std::string& path, std::int64_t* lastLine = nullptr) {
+// Where a reader takes its bytes from: a file holding them, or the text in memory.
+enum class Source { File, Text };
+constexpr Source kSources[] = {Source::File, Source::Text};
+
+const char* SourceName(Source source) { return source == Source::File ? "file" : "text"; }
+
+// A reader open on `content`, from a file of it or from the text itself.
+class ReaderOver {
+  public:
+    ReaderOver(std::string content, Source source) : content_(std::move(content)) {
+        if (source == Source::Text) {
+            reader.OpenText(content_);
+            return;
+        }
+        dir_.emplace();
+        EXPECT_TRUE(reader.Open(dir_->Write("f.inc", content_)).ok());
+    }
     TextReader reader;
-    EXPECT_TRUE(reader.Open(path));
+
+  private:
+    std::string content_;
+    std::optional<TempDir> dir_;
+};
+
+std::vector<std::string> AllLines(const std::string& content, Source source,
+                                  std::int64_t* lastLine = nullptr) {
+    ReaderOver over(content, source);
+    TextReader& reader = over.reader;
     std::vector<std::string> lines;
     while (!reader.AtEndOfStream()) lines.emplace_back(reader.ReadLine());
     if (lastLine) *lastLine = reader.Line();
+    EXPECT_TRUE(reader.ReadStatus().ok());
     return lines;
 }
 
@@ -73,11 +101,12 @@ struct LineCase {
 class TextReaderLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(TextReaderLines, SplitsAndNumbersLines) {
-    TempDir dir;
-    const std::string path = dir.Write("f.inc", GetParam().content);
-    std::int64_t last = 0;
-    EXPECT_EQ(AllLines(path, &last), GetParam().lines);
-    EXPECT_EQ(last, GetParam().lineCount);
+    for (const Source source : kSources) {
+        std::int64_t last = 0;
+        EXPECT_EQ(AllLines(GetParam().content, source, &last), GetParam().lines)
+            << SourceName(source);
+        EXPECT_EQ(last, GetParam().lineCount) << SourceName(source);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"lf_after_cr_lines", "a\rb\rc\nd\re\n", {"a", "b", "c", "d", "e"}, 6}),
     [](const testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
 
+// A file and a text in memory are read in the same blocks of 1 MiB: both cross the same
+// boundaries.
 TEST(TextReader, HandlesLineEndsAndLinesAcrossBlocks) {
     // A CR LF split by the reader's block boundary counts once; a line longer than a block is
     // read whole.
@@ -99,27 +130,28 @@ TEST(TextReader, HandlesLineEndsAndLinesAcrossBlocks) {
     content[(1 << 20) - 1] = '\r';
     content += "\nnext\n";
     content += std::string(3 << 20, 'y') + "\r";
-    TempDir dir;
-    const std::string path = dir.Write("f.inc", content);
-    std::int64_t last = 0;
-    const auto lines = AllLines(path, &last);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].size(), (1u << 20) - 1);
-    EXPECT_EQ(lines[1], "next");
-    EXPECT_EQ(lines[2].size(), 3u << 20);
-    EXPECT_EQ(last, 4);
+    for (const Source source : kSources) {
+        SCOPED_TRACE(SourceName(source));
+        std::int64_t last = 0;
+        const auto lines = AllLines(content, source, &last);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0].size(), (1u << 20) - 1);
+        EXPECT_EQ(lines[1], "next");
+        EXPECT_EQ(lines[2].size(), 3u << 20);
+        EXPECT_EQ(last, 4);
 
-    // The bytes taken count the whole line end, also the LF read from the next block.
-    TextReader reader;
-    ASSERT_TRUE(reader.Open(path));
-    EXPECT_EQ(reader.BytesRead(), 0);
-    reader.SkipLine();
-    EXPECT_EQ(reader.BytesRead(), (1 << 20) + 1);
-    reader.SkipLine();
-    EXPECT_EQ(reader.BytesRead(), (1 << 20) + 6);
-    reader.SkipLine();
-    EXPECT_TRUE(reader.AtEndOfStream());
-    EXPECT_EQ(reader.BytesRead(), static_cast<std::int64_t>(content.size()));
+        // The bytes taken count the whole line end, also the LF read from the next block.
+        ReaderOver over(content, source);
+        TextReader& reader = over.reader;
+        EXPECT_EQ(reader.BytesRead(), 0);
+        reader.SkipLine();
+        EXPECT_EQ(reader.BytesRead(), (1 << 20) + 1);
+        reader.SkipLine();
+        EXPECT_EQ(reader.BytesRead(), (1 << 20) + 6);
+        reader.SkipLine();
+        EXPECT_TRUE(reader.AtEndOfStream());
+        EXPECT_EQ(reader.BytesRead(), static_cast<std::int64_t>(content.size()));
+    }
 }
 
 // The same lines, with every kind of line end, over several read blocks: the same lines and
@@ -133,23 +165,25 @@ TEST(TextReader, EveryKindOfLineEndGivesTheSameLines) {
         lines.emplace_back(length, static_cast<char>('a' + lines.size() % 26));
         bytes += length + 1;
     }
-    TempDir dir;
-    for (const std::string end : {"\n", "\r\n", "\r"}) {
-        std::string content;
-        for (const std::string& line : lines) content += line + end;
-        const std::string path = dir.Write("lines.inc", content);
-        TextReader reader;
-        ASSERT_TRUE(reader.Open(path));
-        std::int64_t offset = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            ASSERT_FALSE(reader.AtEndOfStream()) << i;
-            ASSERT_EQ(reader.ReadLine(), lines[i]) << i << " of " << end.size();
-            offset += static_cast<std::int64_t>(lines[i].size() + end.size());
-            ASSERT_EQ(reader.BytesRead(), offset) << i;
-            ASSERT_EQ(reader.Line(), static_cast<std::int64_t>(i) + 2);
+    for (const Source source : kSources) {
+        for (const std::string end : {"\n", "\r\n", "\r"}) {
+            SCOPED_TRACE(std::string(SourceName(source)) + ", line end of " +
+                         std::to_string(end.size()));
+            std::string content;
+            for (const std::string& line : lines) content += line + end;
+            ReaderOver over(content, source);
+            TextReader& reader = over.reader;
+            std::int64_t offset = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                ASSERT_FALSE(reader.AtEndOfStream()) << i;
+                ASSERT_EQ(reader.ReadLine(), lines[i]) << i;
+                offset += static_cast<std::int64_t>(lines[i].size() + end.size());
+                ASSERT_EQ(reader.BytesRead(), offset) << i;
+                ASSERT_EQ(reader.Line(), static_cast<std::int64_t>(i) + 2);
+            }
+            EXPECT_TRUE(reader.AtEndOfStream());
+            EXPECT_TRUE(reader.ReadStatus().ok());
         }
-        EXPECT_TRUE(reader.AtEndOfStream());
-        EXPECT_FALSE(reader.Failed());
     }
 }
 
@@ -158,7 +192,6 @@ TEST(TextReader, EveryKindOfLineEndGivesTheSameLines) {
 TEST(TextReader, NumbersLinesOnMixedLineEndsAcrossBlocks) {
     std::mt19937 random(5);
     const char pieces[] = {'x', 'x', 'x', '\n', '\r'};
-    TempDir dir;
     for (const std::size_t size :
          {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{3 << 20}}) {
         std::string content;
@@ -170,27 +203,58 @@ TEST(TextReader, NumbersLinesOnMixedLineEndsAcrossBlocks) {
             content[47] = '\r';
             content[48] = '\n';
         }
-        const std::string path = dir.Write("mixed.inc", content);
         std::int64_t ends = 0;
         for (std::size_t i = 0; i < content.size(); ++i) {
             if (content[i] == '\n' || (content[i] == '\r' && (i + 1 == content.size() ||
                                                                content[i + 1] != '\n')))
                 ++ends;
         }
-        std::int64_t last = 0;
-        AllLines(path, &last);
-        EXPECT_EQ(last, ends + 1) << size;
+        for (const Source source : kSources) {
+            std::int64_t last = 0;
+            AllLines(content, source, &last);
+            EXPECT_EQ(last, ends + 1) << size << " " << SourceName(source);
+        }
     }
+}
+
+// A text in memory is read until its end and no further; the reader can be opened again on
+// another text, or on a file, and starts afresh.
+TEST(TextReader, ReadsATextHeldInMemory) {
+    const std::string first = "mesh {\r\n  smooth_triangle";
+    TextReader reader;
+    EXPECT_FALSE(reader.IsOpen());
+    reader.OpenText(first);
+    EXPECT_TRUE(reader.IsOpen());
+    EXPECT_EQ(reader.ReadLine(), "mesh {");
+    EXPECT_EQ(reader.ReadLine(), "  smooth_triangle");
+    EXPECT_TRUE(reader.AtEndOfStream());
+    EXPECT_EQ(reader.ReadLine(), "");
+    EXPECT_EQ(reader.BytesRead(), static_cast<std::int64_t>(first.size()));
+
+    const std::string second = "a\nb";
+    reader.OpenText(second);
+    EXPECT_EQ(reader.Line(), 1);
+    EXPECT_EQ(reader.BytesRead(), 0);
+    EXPECT_EQ(reader.ReadLine(), "a");
+    EXPECT_EQ(reader.Line(), 2);
+
+    TempDir dir;
+    ASSERT_TRUE(reader.Open(dir.Write("f.inc", "from the file\n")).ok());
+    EXPECT_EQ(reader.ReadLine(), "from the file");
+    EXPECT_TRUE(reader.AtEndOfStream());
+
+    reader.OpenText(second);
+    reader.Close();
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_TRUE(reader.AtEndOfStream());
 }
 
 TEST(TextReader, ReportsAMissingFile) {
     TextReader reader;
-    std::string error;
-    EXPECT_FALSE(reader.Open("/nonexistent/x.inc", &error));
-    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_EQ(reader.Open("/nonexistent/x.inc").reason, "No such file or directory");
     TempDir dir;
-    EXPECT_FALSE(reader.Open(dir.path(), &error));
-    EXPECT_EQ(error, "Is a directory");
+    EXPECT_EQ(reader.Open(dir.path()).reason, "Is a directory");
+    EXPECT_FALSE(reader.IsOpen());
 }
 
 // A device that never ends, a FIFO without a writer (which would block an open) and a socket
@@ -205,14 +269,12 @@ TEST(TextReader, RefusesWhatIsNotARegularFile) {
              {fifo, "Not a regular file"},
              {dir.File("socket.inc"), "Not a regular file"},
              {dir.path(), "Is a directory"}}) {
-        std::string error;
-        EXPECT_FALSE(FileSize(path, &error).has_value()) << path;
-        EXPECT_EQ(error, reason) << path;
+        std::int64_t bytes = -7;
+        EXPECT_EQ(FileSize(path, bytes).reason, reason) << path;
+        EXPECT_EQ(bytes, -7) << path;
 
-        error.clear();
         TextReader reader;
-        EXPECT_FALSE(reader.Open(path, &error)) << path;
-        EXPECT_EQ(error, reason) << path;
+        EXPECT_EQ(reader.Open(path).reason, reason) << path;
         EXPECT_FALSE(reader.IsOpen());
     }
 }
@@ -222,7 +284,7 @@ TEST(TextWriter, ReplacesTheTargetOnlyWhenCommitted) {
     const std::string target = dir.Write("out.inc", "previous");
     {
         TextWriter w;
-        ASSERT_TRUE(w.Open(target));
+        ASSERT_TRUE(w.Open(target).ok());
         w.WriteLine("first");
         w.WriteBlankLines();
         w.Write(std::string(3 << 20, 'z'));
@@ -233,10 +295,10 @@ TEST(TextWriter, ReplacesTheTargetOnlyWhenCommitted) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 
     TextWriter w;
-    ASSERT_TRUE(w.Open(target));
+    ASSERT_TRUE(w.Open(target).ok());
     w.WriteLine("one");
     w.WriteLine("two");
-    ASSERT_TRUE(w.Commit());
+    ASSERT_TRUE(w.Commit().ok());
     EXPECT_EQ(ReadWholeFile(target), "one\r\ntwo\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
@@ -244,18 +306,14 @@ TEST(TextWriter, ReplacesTheTargetOnlyWhenCommitted) {
 TEST(TextWriter, FailsCleanlyWhereItCannotWrite) {
     TempDir dir;
     TextWriter w;
-    std::string error;
-    EXPECT_FALSE(w.Open(dir.File("missing/out.inc"), &error));
-    EXPECT_EQ(error, "No such file or directory");
-    EXPECT_FALSE(w.Open(dir.path(), &error));
-    EXPECT_EQ(error, "Is a directory");
-    EXPECT_FALSE(w.Open(dir.path() + "/", &error));
-    EXPECT_EQ(error, "Is a directory");
-    EXPECT_FALSE(w.Open(dir.File("new/"), &error));
-    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_EQ(w.Open(dir.File("missing/out.inc")).reason, "No such file or directory");
+    EXPECT_EQ(w.Open(dir.path()).reason, "Is a directory");
+    EXPECT_EQ(w.Open(dir.path() + "/").reason, "Is a directory");
+    EXPECT_EQ(w.Open(dir.File("new/")).reason, "No such file or directory");
     const BoundSocket socket(dir.File("socket.inc"));
-    EXPECT_FALSE(w.Open(dir.File("socket.inc"), &error));
-    EXPECT_EQ(error, "Is a socket");
+    EXPECT_EQ(w.Open(dir.File("socket.inc")).reason, "Is a socket");
+    // A writer never opened has nothing to commit.
+    EXPECT_EQ(w.Commit().reason, "Bad file descriptor");
     EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"socket.inc"});
 }
 
@@ -264,13 +322,11 @@ TEST(TextWriter, FailsCleanlyWhereItCannotWrite) {
 TEST(TextWriter, FailedCommitLeavesNoTemporary) {
     TempDir dir;
     TextWriter w;
-    ASSERT_TRUE(w.Open(dir.File("out.inc")));
+    ASSERT_TRUE(w.Open(dir.File("out.inc")).ok());
     w.WriteLine("text");
     EXPECT_EQ(FilesIn(dir.path()).size(), 1u);  // the temporary
     std::filesystem::create_directory(dir.File("out.inc"));
-    std::string error;
-    EXPECT_FALSE(w.Commit(&error));
-    EXPECT_EQ(error, "Is a directory");
+    EXPECT_EQ(w.Commit().reason, "Is a directory");
     EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"out.inc"});
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("out.inc")));
 }
@@ -287,9 +343,9 @@ TEST(TextWriter, ReplacedFileKeepsModeAndOwner) {
         }
         const struct stat before = StatOf(target);
         TextWriter w;
-        ASSERT_TRUE(w.Open(target));
+        ASSERT_TRUE(w.Open(target).ok());
         w.WriteLine("new");
-        ASSERT_TRUE(w.Commit());
+        ASSERT_TRUE(w.Commit().ok());
         const struct stat after = StatOf(target);
         EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not rewritten
         EXPECT_EQ(after.st_mode & 07777, mode);
@@ -312,9 +368,9 @@ TEST(TextWriter, FollowsSymlinks) {
     std::filesystem::create_symlink("sub/dangling.inc", dir.File("to-dangling.inc"));
     const auto write = [](const std::string& path, const std::string& text) {
         TextWriter w;
-        ASSERT_TRUE(w.Open(path)) << path;
+        ASSERT_TRUE(w.Open(path).ok()) << path;
         w.Write(text);
-        ASSERT_TRUE(w.Commit()) << path;
+        ASSERT_TRUE(w.Commit().ok()) << path;
     };
 
     write(dir.File("link.inc"), "one");
@@ -339,21 +395,19 @@ TEST(TextWriter, FollowsSymlinks) {
 TEST(TextWriter, WritesDevicesDirectly) {
     const struct stat before = StatOf("/dev/null");
     TextWriter w;
-    ASSERT_TRUE(w.Open("/dev/null"));
+    ASSERT_TRUE(w.Open("/dev/null").ok());
     w.WriteLine("discarded");
     w.Write(std::string(3 << 20, 'z'));
-    EXPECT_TRUE(w.Commit());
+    EXPECT_TRUE(w.Commit().ok());
     const struct stat after = StatOf("/dev/null");
     EXPECT_TRUE(S_ISCHR(after.st_mode));
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_rdev, before.st_rdev);
     EXPECT_EQ(after.st_mode, before.st_mode);
 
-    ASSERT_TRUE(w.Open("/dev/full"));
+    ASSERT_TRUE(w.Open("/dev/full").ok());
     w.WriteLine("no room");
-    std::string error;
-    EXPECT_FALSE(w.Commit(&error));
-    EXPECT_EQ(error, "No space left on device");
+    EXPECT_EQ(w.Commit().reason, "No space left on device");
     EXPECT_TRUE(S_ISCHR(StatOf("/dev/full").st_mode));
 }
 
@@ -368,12 +422,12 @@ TEST(TextWriter, WritesAFifoDirectly) {
     });
     const std::string big(3 << 20, 'q');  // more than a pipe holds: the reader must drain it
     TextWriter w;
-    const bool opened = w.Open(fifo);
+    const bool opened = w.Open(fifo).ok();
     if (opened) {
         w.WriteLine("first");
         w.Write(big);
     }
-    const bool committed = opened && w.Commit();
+    const bool committed = opened && w.Commit().ok();
     if (!opened) {  // let the reader's open return
         std::ofstream unblock(fifo);
     }
@@ -391,10 +445,11 @@ TEST(TextWriter, WritesTheLongestNames) {
         TempDir dir;
         const std::string name = std::string(length - 4, 'n') + ".inc";
         TextWriter w;
-        std::string error;
-        ASSERT_TRUE(w.Open(dir.File(name), &error)) << length << ": " << error;
+        const Status opened = w.Open(dir.File(name));
+        ASSERT_TRUE(opened.ok()) << length << ": " << opened.reason;
         w.WriteLine("long");
-        ASSERT_TRUE(w.Commit(&error)) << length << ": " << error;
+        const Status committed = w.Commit();
+        ASSERT_TRUE(committed.ok()) << length << ": " << committed.reason;
         EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{name});
         EXPECT_EQ(ReadWholeFile(dir.File(name)), "long\r\n");
     }
@@ -413,7 +468,7 @@ TEST_P(TextWriterSignal, RemovesTheTemporary) {
     if (child == 0) {
         std::signal(sig, SIG_DFL);
         TextWriter w;
-        if (!w.Open(target)) std::_Exit(3);
+        if (!w.Open(target).ok()) std::_Exit(3);
         w.Write(std::string(3 << 20, 'z'));
         if (FilesIn(dir.path()).size() != 2) std::_Exit(4);  // the temporary is there
         std::raise(sig);
@@ -442,9 +497,18 @@ TEST(FileAccess, NamesAndSizes) {
     EXPECT_EQ(FileName("work/out//"), "out/");
     EXPECT_EQ(FileName("/"), "/");
     EXPECT_EQ(FileName(""), "");
-    EXPECT_EQ(FileSize(path), 5);
-    EXPECT_FALSE(FileSize(dir.File("nope")).has_value());
+    std::int64_t bytes = 0;
+    EXPECT_TRUE(FileSize(path, bytes).ok());
+    EXPECT_EQ(bytes, 5);
+    EXPECT_EQ(FileSize(dir.File("nope"), bytes).reason, "No such file or directory");
     EXPECT_TRUE(FileExists(path));
+}
+
+// A failure always has a reason: one made without words still reads as a failure.
+TEST(Status, AFailureIsNeverSuccess) {
+    EXPECT_TRUE(Status::Success().ok());
+    EXPECT_FALSE(Status::Failure("").ok());
+    EXPECT_EQ(Status::FromErrno(ENOENT).reason, "No such file or directory");
 }
 
 }  // namespace
