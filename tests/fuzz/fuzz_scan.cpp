@@ -2,17 +2,18 @@
 // that the readers, the scanner's brace and comment handling, the number rules, the
 // de-duplication and the preview all see hostile input.
 //
-// An input whose first byte is 1, 2 or 3 is placed after about a read block (1 MiB) of blank
-// lines ending in LF or a lone CR, or of comment lines, so that its middle crosses the reader's block boundary.
-#include <unistd.h>
-
+// The scene is scanned in memory: the line reader takes it in the same 1 MiB blocks as a
+// file's. An input whose first byte is 1, 2 or 3 is placed after about a read block of blank
+// lines ending in LF or a lone CR, or of comment lines, so that its middle crosses the
+// reader's block boundary. The mesh2 text is written to /dev/null.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "commands/commands.h"
+#include "preview/draw_preview.h"
+#include "preview/mesh_list.h"
+#include "scan/mesh_scan.h"
 #include "text/format.h"
-#include "text/text_file.h"
 #include "state/controls.h"
 
 namespace {
@@ -25,17 +26,10 @@ public:
     void SetOutputSummary(const std::string&) override {}
 };
 
-std::string TempPath(const char* name) {
-    return std::string("/tmp/polyknit-fuzz-") + std::to_string(::getpid()) + "-" + name;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string input = TempPath("in.inc");
-    static const std::string output = TempPath("out.inc");
-    std::FILE* f = std::fopen(input.c_str(), "wb");
-    if (!f) return 0;
+    std::string scene;
     if (size > 0 && data[0] >= 1 && data[0] <= 3) {
         // Lines of 64 characters: the reader sees many of them, the run stays quick.
         static const std::string kBlank(63, ' ');
@@ -46,14 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         --size;
         constexpr std::size_t kReadBlock = 1 << 20;
         const std::size_t room = kReadBlock - size / 2;
-        std::string padding;
-        padding.reserve(room + filler.size());
-        while (padding.size() + filler.size() <= room) padding += filler;
-        padding.append(room - padding.size(), ' ');
-        std::fwrite(padding.data(), 1, padding.size(), f);
+        scene.reserve(room + size);
+        while (scene.size() + filler.size() <= room) scene += filler;
+        scene.append(room - scene.size(), ' ');
     }
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    scene.append(reinterpret_cast<const char*>(data), size);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     const double v = polyknit::LeadingNumber(text.substr(0, 64));
@@ -61,10 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     polyknit::AppState state;
     NullControls controls;
-    if (polyknit::LoadScene(state, controls, input) == polyknit::LoadOutcome::Loaded) {
-        state.outFile.path = output;
-        state.output.withScene = size % 2 == 0;
-        polyknit::ConvertScene(state, controls, "MeshObject");
-    }
+    polyknit::ScanMeshesInText(scene, "fuzz.inc", state.scan, controls);
+    if (state.scan.MeshCount() == 0) return 0;
+    // What a load does after its scan: every mesh included with no texture, the picture
+    // drawn, the first mesh selected.
+    polyknit::ResetTextures(state);
+    state.view.includedCount = state.scan.MeshCount();
+    state.textures[0].useCount = state.scan.MeshCount();
+    state.loaded = true;
+    polyknit::DrawPreview(state, controls);
+    polyknit::SelectMesh(state, controls, 0);
+
+    state.outFile.path = "/dev/null";
+    state.output.withScene = size % 2 == 0;
+    polyknit::ConvertScene(state, controls, "MeshObject");
     return 0;
 }
