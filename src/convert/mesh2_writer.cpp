@@ -1,14 +1,16 @@
 #include "convert/mesh2_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/scene_parts.h"
 #include "text/format.h"
+#include "text/number_codec.h"
 #include "text/text_file.h"
 
 namespace polyknit {
@@ -22,15 +24,10 @@ std::string TodayText() {
     return FormatDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-// Appends the plain decimal digits of `value` at `out` and gives the end.
-inline char* PutNumber(char* out, std::int64_t value) {
-    return std::to_chars(out, out + 24, value).ptr;
-}
-
 // Writes "    COUNT," — the count line that opens every block.
 void WriteCountLine(TextWriter& writer, std::int64_t count) {
     char line[40] = "    ";
-    char* end = PutNumber(line + 4, count);
+    char* end = PutInteger(line + 4, count);
     *end++ = ',';
     writer.WriteLine({line, static_cast<std::size_t>(end - line)});
 }
@@ -80,64 +77,21 @@ void WriteVectorBlock(TextWriter& writer, WriteProgress& progress, const VectorP
     writer.WriteLine("  }");
 }
 
-// The four digits of every number below 10000 ("0000" to "9999"), and room to read past the
-// last.
-struct FourDigits {
-    char digits[4 * 10000 + 4];
-};
-
-constexpr FourDigits MakeFourDigits() {
-    FourDigits table{};
-    for (int v = 0; v < 10000; ++v) {
-        table.digits[4 * v] = static_cast<char>('0' + v / 1000);
-        table.digits[4 * v + 1] = static_cast<char>('0' + v / 100 % 10);
-        table.digits[4 * v + 2] = static_cast<char>('0' + v / 10 % 10);
-        table.digits[4 * v + 3] = static_cast<char>('0' + v % 10);
-    }
-    return table;
-}
-
-constexpr FourDigits kFourDigits = MakeFourDigits();
-
-constexpr unsigned DigitsBelow10000(std::uint32_t v) {
-    return v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
-}
-
-// The count of digits of an index.
-inline unsigned IndexDigits(std::uint32_t v) {
-    if (v < 10000) return DigitsBelow10000(v);
-    if (v < 100000000) return 4 + DigitsBelow10000(v / 10000);
-    return DigitCount(v);
-}
-
-// Writes the `length` digits of an index at `o`; four characters go down at a time, so up to
-// three past them are overwritten (the line's buffer has room).
-inline void PutIndex(char* o, std::uint32_t v, unsigned length) {
-    if (length <= 4) {
-        std::memcpy(o, kFourDigits.digits + 4 * v + 4 - length, 4);
-    } else if (length <= 8) {
-        const std::uint32_t high = v / 10000;
-        std::memcpy(o, kFourDigits.digits + 4 * high + 8 - length, 4);
-        std::memcpy(o + length - 4, kFourDigits.digits + 4 * (v % 10000), 4);
-    } else {
-        PutDigitsBefore(o + length, v);
-    }
-}
-
 // Writes "<a, b, c>" at `o` and gives the end. The lengths come first, so that the three
-// numbers are written side by side.
+// numbers are written side by side; PutDigits32 overwrites up to three characters past each
+// index, which the next characters and the line's buffer cover.
 inline char* PutTriple(char* o, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const unsigned la = IndexDigits(a), lb = IndexDigits(b), lc = IndexDigits(c);
+    const unsigned la = DigitCount32(a), lb = DigitCount32(b), lc = DigitCount32(c);
     char* const bAt = o + 1 + la + 2;
     char* const cAt = bAt + lb + 2;
     o[0] = '<';
-    PutIndex(o + 1, a, la);
+    PutDigits32(o + 1, a, la);
     bAt[-2] = ',';
     bAt[-1] = ' ';
-    PutIndex(bAt, b, lb);
+    PutDigits32(bAt, b, lb);
     cAt[-2] = ',';
     cAt[-1] = ' ';
-    PutIndex(cAt, c, lc);
+    PutDigits32(cAt, c, lc);
     cAt[lc] = '>';
     return cAt + lc + 1;
 }
@@ -149,16 +103,69 @@ const TextureRow* UsedTexture(const AppState& state, int row, int lastRow) {
     return texture.listPosition > 0 ? &texture : nullptr;
 }
 
-// Calls `face(corners, textureRow)` for every face of the included meshes, in table order:
-// `corners` points at its three corner rows, `textureRow` is its mesh's texture row.
+// Calls `face(corners, textureRow, first)` for every face of the included meshes, in table
+// order: `corners` points at its three output corner rows, `textureRow` is its mesh's texture
+// row and `first` the row of its first corner in the scan's corner table.
 template <class Face>
 void ForEachOutputFace(const AppState& state, Face&& face) {
     for (std::int64_t m = 0; m < state.scan.MeshCount(); ++m) {
         const MeshRow& mesh = state.scan.meshes[static_cast<std::size_t>(m)];
         if (!mesh.included) continue;
-        const CornerRow* c = state.scan.corners.data() + mesh.firstCorner;
-        for (std::int64_t i = 0; i < mesh.faceCount; ++i, c += 3) face(c, mesh.textureRow);
+        const CornerRow* c = OutputCorners(state, static_cast<std::size_t>(m));
+        std::int64_t first = mesh.firstCorner;
+        for (std::int64_t i = 0; i < mesh.faceCount; ++i, c += 3, first += 3)
+            face(c, mesh.textureRow, first);
     }
+}
+
+// The texture rows of the triangles' own textures: for each of scan.textureNames, the row of
+// that name.
+std::vector<int> TriangleTextureRows(const AppState& state) {
+    std::vector<int> rows;
+    for (const std::string& name : state.scan.textureNames) {
+        int found = 0;
+        for (int t = 1; t <= state.LastTextureRow() && found == 0; ++t) {
+            const TextureRow& row = state.textures[static_cast<std::size_t>(t)];
+            if (row.text.empty() && row.name == name) found = t;
+        }
+        rows.push_back(found);
+    }
+    return rows;
+}
+
+// The uv of the included faces: the distinct texts in order of first appearance and per
+// scan uv index its output index; a corner without uv takes "<0.0, 0.0>", as POV-Ray gives it.
+struct UvIndex {
+    std::vector<std::string> texts;
+    std::vector<std::uint32_t> remap;  // scan uv index -> output index; kNoId: not written
+    std::uint32_t none = VectorPool::kNoId;  // the output index of "<0.0, 0.0>"
+};
+
+UvIndex IndexUvs(const AppState& state) {
+    UvIndex index;
+    const ScanResult& scan = state.scan;
+    if (scan.cornerUvs.empty()) return index;
+    index.remap.assign(scan.uvTexts.size(), VectorPool::kNoId);
+    bool any = false;
+    ForEachOutputFace(state, [&](const CornerRow*, int, std::int64_t first) {
+        for (std::int64_t k = first; k < first + 3; ++k) {
+            const std::int32_t uv = scan.cornerUvs[static_cast<std::size_t>(k)];
+            if (uv >= 0) any = true;
+            std::uint32_t& out = uv >= 0 ? index.remap[static_cast<std::size_t>(uv)] : index.none;
+            if (out != VectorPool::kNoId) continue;
+            const std::string& text = uv >= 0 ? scan.uvTexts[static_cast<std::size_t>(uv)]
+                                              : std::string("<0.0, 0.0>");
+            // A corner without uv and a corner of uv <0, 0> share one entry.
+            for (std::size_t i = 0; i < index.texts.size() && out == VectorPool::kNoId; ++i)
+                if (index.texts[i] == text) out = static_cast<std::uint32_t>(i);
+            if (out == VectorPool::kNoId) {
+                out = static_cast<std::uint32_t>(index.texts.size());
+                index.texts.push_back(text);
+            }
+        }
+    });
+    if (!any) index.texts.clear();
+    return index;
 }
 
 }  // namespace
@@ -210,6 +217,19 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     WriteVectorBlock(writer, progress, state.scan.pool, state.conversion.vertices, "  vertex_vectors{");
     WriteVectorBlock(writer, progress, state.scan.pool, state.conversion.normals, "  normal_vectors{");
 
+    const UvIndex uvs = IndexUvs(state);
+    if (!uvs.texts.empty()) {
+        writer.WriteLine("  uv_vectors{");
+        WriteCountLine(writer, static_cast<std::int64_t>(uvs.texts.size()));
+        for (std::size_t i = 0; i < uvs.texts.size(); ++i) {
+            writer.Write("    ");
+            writer.Write(uvs.texts[i]);
+            writer.Write(i + 1 < uvs.texts.size() ? std::string_view(",\r\n")
+                                                  : std::string_view("\r\n"));
+        }
+        writer.WriteLine("  }");
+    }
+
     if (lastRow > 0) {
         writer.WriteLine("  texture_list{");
         WriteCountLine(writer, usedTextures);
@@ -217,10 +237,16 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
             progress.Step();
             const TextureRow& texture = state.textures[static_cast<std::size_t>(t)];
             if (texture.listPosition == 0) continue;
-            writer.Write("    texture{");
-            writer.Write(texture.name);
-            writer.Write(texture.listPosition == usedTextures ? std::string_view("}\r\n")
-                                                              : std::string_view("},\r\n"));
+            writer.Write("    ");
+            if (texture.text.empty()) {
+                writer.Write("texture{");
+                writer.Write(texture.name);
+                writer.Write("}");
+            } else {
+                writer.Write(texture.text);  // the file's own texture, as written
+            }
+            writer.Write(texture.listPosition == usedTextures ? std::string_view("\r\n")
+                                                              : std::string_view(",\r\n"));
         }
         writer.WriteLine("  }");
     }
@@ -231,13 +257,31 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     writer.WriteLine("  face_indices{");
     WriteCountLine(writer, faces);
     std::int64_t f = 0;
-    ForEachOutputFace(state, [&](const CornerRow* c, int textureRow) {
+    // A triangle's own textures win over its mesh's: one index when its three corners share
+    // one, else three.
+    const std::vector<int> triangleRows = TriangleTextureRows(state);
+    const PodVector<std::int32_t>& cornerTextures = state.scan.cornerTextures;
+    ForEachOutputFace(state, [&](const CornerRow* c, int textureRow, std::int64_t first) {
         progress.Step();
-        char* o = writer.Claim(128);
+        char* o = writer.Claim(160);
         std::memcpy(o, "    ", 4);
         o = PutTriple(o + 4, state.conversion.vertexRemap[c[0].vertex], state.conversion.vertexRemap[c[1].vertex],
                       state.conversion.vertexRemap[c[2].vertex]);
-        if (const TextureRow* texture = UsedTexture(state, textureRow, lastRow)) {
+        const std::int32_t* own =
+            cornerTextures.empty() || cornerTextures[static_cast<std::size_t>(first)] < 0
+                ? nullptr
+                : cornerTextures.data() + first;
+        if (own != nullptr) {
+            const TextureRow* corner[3];
+            for (int i = 0; i < 3; ++i)
+                corner[i] = UsedTexture(state, triangleRows[static_cast<std::size_t>(own[i])], lastRow);
+            const int count = corner[0] == corner[1] && corner[1] == corner[2] ? 1 : 3;
+            for (int i = 0; i < count && corner[i] != nullptr; ++i) {
+                o[0] = ',';
+                o[1] = ' ';
+                o = PutDigits(o + 2, static_cast<std::uint64_t>(corner[i]->listPosition - 1));
+            }
+        } else if (const TextureRow* texture = UsedTexture(state, textureRow, lastRow)) {
             o[0] = ',';
             o[1] = ' ';
             o = PutDigits(o + 2, static_cast<std::uint64_t>(texture->listPosition - 1));
@@ -252,7 +296,7 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     writer.WriteLine("  normal_indices{");
     WriteCountLine(writer, faces);
     f = 0;
-    ForEachOutputFace(state, [&](const CornerRow* c, int) {
+    ForEachOutputFace(state, [&](const CornerRow* c, int, std::int64_t) {
         progress.Step();
         char* o = writer.Claim(128);
         std::memcpy(o, "    ", 4);
@@ -264,6 +308,33 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
         writer.Written(o + 2);
     });
     writer.WriteLine("  }");
+
+    if (!uvs.texts.empty()) {
+        writer.WriteLine("  uv_indices{");
+        WriteCountLine(writer, faces);
+        f = 0;
+        ForEachOutputFace(state, [&](const CornerRow*, int, std::int64_t first) {
+            std::uint32_t at[3];
+            for (int i = 0; i < 3; ++i) {
+                const std::int32_t uv = state.scan.cornerUvs[static_cast<std::size_t>(first + i)];
+                at[i] = uv >= 0 ? uvs.remap[static_cast<std::size_t>(uv)] : uvs.none;
+            }
+            char* o = writer.Claim(128);
+            std::memcpy(o, "    ", 4);
+            o = PutTriple(o + 4, at[0], at[1], at[2]);
+            if (++f < faces) *o++ = ',';
+            o[0] = '\r';
+            o[1] = '\n';
+            writer.Written(o + 2);
+        });
+        writer.WriteLine("  }");
+    }
+
+    // The statements the meshes had after their triangles, as the file wrote them.
+    for (const std::string& statement : state.conversion.tail) {
+        writer.Write("  ");
+        writer.WriteLine(statement);
+    }
 
     writer.WriteLine("}");
     writer.WriteBlankLines();

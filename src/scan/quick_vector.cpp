@@ -1,7 +1,6 @@
 #include "scan/quick_vector.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <cstring>
 #ifdef __SSE2__
@@ -9,6 +8,7 @@
 #endif
 
 #include "text/format.h"
+#include "text/number_codec.h"
 
 namespace polyknit {
 
@@ -26,8 +26,6 @@ constexpr bool IsQuickChar(char c) {
 }
 
 constexpr bool IsTab(char c) { return c == ' ' || c == '\t'; }
-
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::uint64_t Load64(const char* p) {
     std::uint64_t w;
@@ -70,125 +68,6 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
     return Load64(a + n - 8) == Load64(b + n - 8);
 }
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-
-// The plain decimal token that starts at s[i] ([+-]digits[.digits], at least one digit), read
-// in one pass: sets its value, its count of decimals without trailing zeros and those digits,
-// and leaves `i` just after the token. False when the token is of another kind or when its
-// digits are not exactly the shortest form of the double (more than 15 significant digits or
-// more than 8 decimals once trailing zeros are dropped): the general formatting then decides.
-// Within those limits the value is digits / 10^decimals, one exact division, which is the
-// correctly rounded double that from_chars gives, and the canonical text is those digits as
-// they stand. s[limit] must be a character that is no digit, sign or point (the ">").
-bool ReadPlainDecimal(const char* s, std::size_t& i, std::size_t limit, double& value,
-                      unsigned& decimals, std::uint64_t& digits, bool& negativeValue) {
-    std::size_t p = i;
-    const bool negative = s[p] == '-';
-    if (negative || s[p] == '+') ++p;
-    const std::size_t intBegin = p;
-    std::uint64_t mantissa = 0;
-    while (IsDigit(s[p])) mantissa = mantissa * 10 + static_cast<unsigned>(s[p++] - '0');
-    const std::size_t intEnd = p;
-    std::size_t fracBegin = p, fracEnd = p;
-    if (s[p] == '.') {
-        fracBegin = ++p;
-        // At most 19 digits in all keep the mantissa exact; longer tokens go the general way.
-        while (IsDigit(s[p])) mantissa = mantissa * 10 + static_cast<unsigned>(s[p++] - '0');
-        fracEnd = p;
-        if (fracEnd - intBegin > 20) return false;
-        while (fracEnd > fracBegin && s[fracEnd - 1] == '0') {  // trailing zeros
-            --fracEnd;
-            mantissa /= 10;
-        }
-    } else if (intEnd - intBegin > 19) {
-        return false;
-    }
-    if (p > limit || (intEnd == intBegin && p == fracBegin)) return false;  // no digit
-    decimals = static_cast<unsigned>(fracEnd - fracBegin);
-    if (decimals > 8) return false;
-    std::size_t a = intBegin;
-    while (a < intEnd && s[a] == '0') ++a;  // leading zeros
-    if (a < intEnd && intEnd - a + decimals > 15) return false;
-    value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
-    if (negative) value = -value;
-    digits = mantissa;
-    negativeValue = negative && mantissa != 0;
-    i = p;
-    return true;
-}
-
-// The canonical number text of `token` written straight from its digits, when the token is a
-// plain decimal ([+-]digits[.digits], at least one digit) of at most 15 significant digits and
-// 8 decimals: then the digits as written are the shortest form of the double and no rounding
-// applies, so the text equals that of the general formatting. Gives the length written, or 0
-// when the token is not of that kind.
-std::size_t WriteDirect(std::string_view token, char* out, double& value) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (token[0] == '+' || token[0] == '-') {
-        negative = token[0] == '-';
-        ++i;
-    }
-    const std::size_t intBegin = i;
-    while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
-    const std::size_t intEnd = i;
-    std::size_t fracBegin = i, fracEnd = i;
-    if (i < token.size() && token[i] == '.') {
-        fracBegin = ++i;
-        while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
-        fracEnd = i;
-    }
-    if (i != token.size() || (intEnd == intBegin && fracEnd == fracBegin)) return 0;
-
-    std::size_t a = intBegin;
-    while (a < intEnd && token[a] == '0') ++a;  // integer digits without leading zeros
-    std::size_t f = fracEnd;
-    while (f > fracBegin && token[f - 1] == '0') --f;  // decimals without trailing zeros
-    if (f - fracBegin > 8) return 0;
-
-    const char* numberStart = token.data() + (token[0] == '+' ? 1 : 0);
-    if (std::from_chars(numberStart, token.data() + token.size(), value).ec != std::errc())
-        return 0;
-
-    char* o = out;
-    if (a < intEnd) {  // |v| >= 1: fixed notation
-        if (intEnd - a + (f - fracBegin) > 15) return 0;
-        if (negative) *o++ = '-';
-        std::memcpy(o, token.data() + a, intEnd - a);
-        o += intEnd - a;
-        *o++ = '.';
-        if (f > fracBegin) {
-            std::memcpy(o, token.data() + fracBegin, f - fracBegin);
-            o += f - fracBegin;
-        } else {
-            *o++ = '0';
-        }
-        return static_cast<std::size_t>(o - out);
-    }
-    std::size_t k = fracBegin;
-    while (k < f && token[k] == '0') ++k;
-    if (k == f) {  // zero, also when written -0
-        std::memcpy(o, "0.0", 3);
-        return 3;
-    }
-    // 0 < |v| < 1: scientific notation; at most 8 significant digits, so nothing to round.
-    if (negative) *o++ = '-';
-    *o++ = token[k];
-    *o++ = '.';
-    if (f - k > 1) {
-        std::memcpy(o, token.data() + k + 1, f - k - 1);
-        o += f - k - 1;
-    } else {
-        *o++ = '0';
-    }
-    const auto exponent = static_cast<int>(k - fracBegin + 1);
-    *o++ = 'e';
-    *o++ = '-';
-    *o++ = '0';
-    *o++ = static_cast<char>('0' + exponent);
-    return static_cast<std::size_t>(o - out);
-}
-
 // A hash of a raw text and a kind, 16 bytes a step in two lanes that multiply side by side
 // (the last step overlapping), mixed once at the end.
 std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
@@ -215,8 +94,8 @@ std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
     return h ^ (h >> 32);
 }
 
-// The vector s[lt .. gt] ("<" to ">") in the strict form: each component a plain number of
-// ReadPlainDecimal, blanks around it, a "," right after the x and y tokens and their blanks.
+// The vector s[lt .. gt] ("<" to ">") in the strict form: each component a plain decimal of
+// the fast path (ParsePlainDecimal), blanks around it, a "," right after the x and y tokens and their blanks.
 // Gives its values and packed decimal counts, the z mark and where the z token ends; false
 // when the vector is not of that form.
 bool ReadPlainVector(const char* s, std::size_t lt, std::size_t gt, Vec3& values,
@@ -229,9 +108,14 @@ bool ReadPlainVector(const char* s, std::size_t lt, std::size_t gt, Vec3& values
     for (int c = 0; c < 3; ++c) {
         if (c > 0) mark = i++;  // s[i] is the ","
         while (i < gt && IsTab(s[i])) ++i;
-        bool negative = false;
-        if (!ReadPlainDecimal(s, i, gt, v[c], d[c], digits.digits[c], negative)) return false;
-        digits.negative |= negative ? 1u << c : 0u;
+        PlainDecimal number;
+        const char* after = ParsePlainDecimal(s + i, number);
+        if (after == nullptr || after > s + gt) return false;
+        i = static_cast<std::size_t>(after - s);
+        v[c] = number.value;
+        d[c] = number.decimals;
+        digits.digits[c] = number.digits;
+        digits.negative |= number.negative ? 1u << c : 0u;
         if (c == 2) zEnd = i;
         while (i < gt && IsTab(s[i])) ++i;
         if (c == 2 ? i != gt : (i == gt || s[i] != ',')) return false;
@@ -244,8 +128,10 @@ bool ReadPlainVector(const char* s, std::size_t lt, std::size_t gt, Vec3& values
 // The vector s[lt .. gt] made only of quick characters, its tokens found as ReadVector finds
 // them: x after "<" up to "," or a blank; y after the first "," at or after x's end, up to ","
 // or a blank; z after the first "," at or after y's end, up to ">" or a blank. Writes the
-// canonical text as ReadPlainVector does; the values are those of the canonical texts only
-// where the digits were written straight, so the pool reads them back from the text.
+// canonical text: a plain decimal of the fast path straight from its digits, any other token
+// by the leading-number rule and the general writer. The values are those of the canonical
+// texts only where the digits were written straight, so the pool reads them back from the
+// text.
 std::size_t ReadQuickVector(const char* s, std::size_t lt, std::size_t gt, char* out, Vec3& values,
                             std::size_t& mark, std::size_t& zEnd) {
     for (std::size_t i = lt + 1; i < gt; ++i)
@@ -272,17 +158,20 @@ std::size_t ReadQuickVector(const char* s, std::size_t lt, std::size_t gt, char*
     *o++ = '<';
     double v[3];
     for (int c = 0; c < 3; ++c) {
-        const std::string_view token(s + tokenBegin[c], tokenEnd[c] - tokenBegin[c]);
         if (c > 0) {
             *o++ = ',';
             *o++ = ' ';
         }
-        std::size_t written = WriteDirect(token, o, v[c]);
-        if (written == 0) {
+        // The token ends at a "," a blank or the ">", where the plain decimal reader stops.
+        PlainDecimal number;
+        if (ParsePlainDecimal(s + tokenBegin[c], number) == s + tokenEnd[c]) {
+            v[c] = number.value;
+            o += WriteDecimal(number.digits, number.decimals, number.negative, o);
+        } else {
+            const std::string_view token(s + tokenBegin[c], tokenEnd[c] - tokenBegin[c]);
             v[c] = LeadingNumber(token);
-            written = WriteCanonicalNumber(v[c], o);
+            o += WriteCanonicalNumber(v[c], o);
         }
-        o += written;
     }
     *o++ = '>';
     values = {v[0], v[1], v[2]};
@@ -315,7 +204,7 @@ QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, 
     std::uint16_t decimals = 0;
     DecimalDigits digits;
     const bool plain = ReadPlainVector(s, lt, gt, values, digits, decimals, mark, zEnd);
-    char text[3 * kMaxCanonicalNumber + 8];
+    char text[kMaxCanonicalVector];
     std::size_t length = 0;
     if (!plain) {
         length = ReadQuickVector(s, lt, gt, text, values, mark, zEnd);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cstring>
 
 #include "text/format.h"
@@ -12,13 +11,6 @@ namespace polyknit {
 namespace {
 
 constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
-
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr unsigned kMaxFixedDecimals = 8;
-constexpr unsigned kMaxDecimals = 22;     // 10^22 is the largest exact power of ten
-constexpr unsigned kMaxSignificant = 15;  // any such decimal is the shortest form of its double
 
 std::uint64_t Bits(double v) {
     std::uint64_t b;
@@ -41,15 +33,12 @@ std::uint64_t HashDigits(const DecimalDigits& d, std::uint16_t format) {
                (static_cast<std::uint64_t>(format) << 3) ^ d.negative);
 }
 
-// The digits of a decimal text's numbers: each |value| x 10^decimals is within a quarter of
-// its integer digits (at most 15 significant digits and 10^22), so rounding gives them back.
+// The digits of a decimal text's numbers, given back exactly (see ExactDigits).
 DecimalDigits DigitsOf(const Vec3& values, std::uint16_t format) {
     const double v[3] = {values.x, values.y, values.z};
     DecimalDigits d{};
     for (int c = 0; c < 3; ++c) {
-        const double magnitude = v[c] < 0 ? -v[c] : v[c];
-        d.digits[c] =
-            static_cast<std::uint64_t>(magnitude * kPowersOfTen[(format >> (5 * c)) & 31u] + 0.5);
+        d.digits[c] = ExactDigits(v[c] < 0 ? -v[c] : v[c], (format >> (5 * c)) & 31u);
         if (v[c] < 0) d.negative |= 1u << c;
     }
     return d;
@@ -76,9 +65,9 @@ std::uint64_t HashText(std::string_view text) {
 
 // A slot: the upper half of the hash above the id. The slot index comes from those same
 // bits, so growing re-sorts the slots without hashing a text or its numbers again.
-std::uint64_t Slot(std::uint64_t hash, std::uint32_t id) {
-    return (hash & 0xFFFFFFFF00000000ull) | id;
-}
+constexpr std::uint64_t kHashBits = 0xFFFFFFFF00000000ull;
+
+std::uint64_t Slot(std::uint64_t hash, std::uint32_t id) { return (hash & kHashBits) | id; }
 
 std::size_t SlotIndex(std::uint64_t hash, std::size_t mask) { return (hash >> 32) & mask; }
 
@@ -89,167 +78,75 @@ bool SameKey(const Vec3& a, const Vec3& b) {
 // A zero of either sign is the text "0.0", which stands for +0.
 double Normalised(double v) { return v == 0 ? 0.0 : v; }
 
-// One component of a decimal text: the number and its count of decimals. Gives the
-// position after it, or npos when the characters there are not of that form.
-std::size_t ReadDecimalComponent(std::string_view t, std::size_t i, double& value,
+// One component of a decimal text at `p`: a plain decimal, and below 1 the exponent "e-XX"
+// that moves its point; gives its number and count of decimals and the position after it, or
+// nullptr when the characters there are not of that form. Which forms are canonical the
+// caller checks by writing the text again. The text goes on to a ">" at or after `end`.
+const char* ReadDecimalComponent(const char* p, const char* end, double& value,
                                  unsigned& decimals) {
-    const std::size_t n = t.size();
-    bool negative = false;
-    if (i < n && t[i] == '-') {
-        negative = true;
-        ++i;
+    PlainDecimal number;
+    const char* q = ParsePlainDecimal(p, number);
+    if (q == nullptr) return nullptr;
+    decimals = number.decimals;
+    if (q < end && *q == 'e') {  // d.ddd e-XX
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (end - q < 4 || q[1] != '-' || !digit(q[2]) || !digit(q[3])) return nullptr;
+        decimals += static_cast<unsigned>((q[2] - '0') * 10 + (q[3] - '0'));
+        if (decimals > kMaxExactPowerOfTen) return nullptr;
+        q += 4;
     }
-    const auto digit = [&](std::size_t k) { return k < n && t[k] >= '0' && t[k] <= '9'; };
-    std::uint64_t mantissa = 0;
-    unsigned significant = 0;
-    const std::size_t intBegin = i;
-    while (digit(i)) {
-        if (significant > 0 || t[i] != '0') {
-            if (++significant > kMaxSignificant) return std::string_view::npos;
-        }
-        mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
-        ++i;
-    }
-    if (i == intBegin || i >= n || t[i] != '.') return std::string_view::npos;
-    ++i;
-    const std::size_t fracBegin = i;
-    std::uint64_t fraction = mantissa;
-    unsigned fractionDigits = 0;
-    while (digit(i)) {
-        if (++significant > kMaxSignificant) return std::string_view::npos;
-        fraction = fraction * 10 + static_cast<unsigned>(t[i] - '0');
-        ++fractionDigits;
-        ++i;
-    }
-    if (i == fracBegin) return std::string_view::npos;
-    const bool pointZero = fractionDigits == 1 && t[fracBegin] == '0';
-    if (i < n && t[i] == 'e') {  // d.ddd e-XX: mantissa digits, exponent below zero
-        if (i - intBegin != fractionDigits + 2 || i + 3 > n || t[i + 1] != '-')
-            return std::string_view::npos;
-        i += 2;
-        unsigned exponent = 0;
-        const std::size_t expBegin = i;
-        while (digit(i) && i - expBegin < 3) exponent = exponent * 10 + (t[i++] - '0');
-        const unsigned digits = pointZero ? 1 : 1 + fractionDigits;
-        if (pointZero) fraction = mantissa;
-        decimals = exponent + digits - 1;
-        if (i - expBegin < 2 || decimals > kMaxDecimals) return std::string_view::npos;
-        mantissa = fraction;
-    } else {
-        decimals = pointZero ? 0 : fractionDigits;
-        if (!pointZero) mantissa = fraction;
-        if (decimals > kMaxFixedDecimals) return std::string_view::npos;
-    }
-    value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
-    if (negative) value = -value;
-    value = Normalised(value);
-    return i;
+    value = ClingerFastPath(number.digits, decimals);
+    if (number.negative) value = -value;
+    return q;
 }
 
-// One component of a decimal text, laid out before it is written: its digits and how many
-// characters it takes. The three components of a vector are laid out first and written after,
-// so that their digit work runs side by side instead of each waiting for the one before.
-struct Component {
-    std::uint64_t mantissa;  // |v| x 10^decimals
-    unsigned digits;         // of the mantissa
-    unsigned decimals;
-    bool negative;
-    bool zero;
-    unsigned length;  // characters of the text
-};
-
-Component LayOut(double v, unsigned decimals) {
-    Component c{};
-    c.decimals = decimals;
-    c.zero = v == 0;
-    if (c.zero) {
-        c.length = 3;  // "0.0"
-        return c;
-    }
-    c.negative = v < 0;
-    const double magnitude = c.negative ? -v : v;
-    c.mantissa = static_cast<std::uint64_t>(magnitude * kPowersOfTen[decimals] + 0.5);
-    c.digits = DigitCount(c.mantissa);
-    const unsigned sign = c.negative ? 1 : 0;
-    if (c.digits > decimals) {  // |v| >= 1: fixed notation, "d.0" when there are no decimals
-        c.length = sign + c.digits + 1 + (decimals == 0 ? 1 : 0);
-    } else {  // 0 < |v| < 1: "d.ddde-XX", "d.0e-XX" for one digit
-        c.length = sign + c.digits + 1 + (c.digits == 1 ? 1 : 0) + 4;
-    }
-    return c;
-}
-
-// Writes a laid-out component at `o`. The digits go one place to the right of where they
-// belong, and those before the point (or the first one) move back over that place, leaving
-// room for the point.
-void WriteComponent(const Component& c, char* o) {
-    if (c.zero) {
-        std::memcpy(o, "0.0", 3);
-        return;
-    }
-    if (c.negative) *o++ = '-';
-    PutDigitsBefore(o + 1 + c.digits, c.mantissa);
-    if (c.digits > c.decimals) {
-        const unsigned whole = c.digits - c.decimals;
-        for (unsigned k = 0; k < whole; ++k) o[k] = o[k + 1];
-        o[whole] = '.';
-        if (c.decimals == 0) o[whole + 1] = '0';
-        return;
-    }
-    o[0] = o[1];
-    o[1] = '.';
-    if (c.digits == 1) {
-        o[2] = '0';
-        o += 3;
-    } else {
-        o += c.digits + 1;
-    }
-    const unsigned exponent = c.decimals - c.digits + 1;
-    o[0] = 'e';
-    o[1] = '-';
-    o[2] = static_cast<char>('0' + exponent / 10);
-    o[3] = static_cast<char>('0' + exponent % 10);
+// A component of a decimal text laid out for writing.
+DecimalLayout LayOut(double v, unsigned decimals) {
+    return LayOutDecimal(ExactDigits(v < 0 ? -v : v, decimals), decimals, v < 0);
 }
 
 }  // namespace
 
 bool DecimalForm(std::string_view text, Vec3& values, std::uint16_t& decimals) {
-    if (text.size() < 2 || text[0] != '<') return false;
+    // The ">" at the end stops the component reader before the end of the text.
+    if (text.size() < 2 || text[0] != '<' || text.back() != '>') return false;
     double v[3];
     unsigned d[3];
-    std::size_t i = 1;
+    const char* const end = text.data() + text.size() - 1;
+    const char* p = text.data() + 1;
     for (int c = 0; c < 3; ++c) {
         if (c > 0) {
-            if (i + 2 > text.size() || text[i] != ',' || text[i + 1] != ' ') return false;
-            i += 2;
+            if (end - p < 2 || p[0] != ',' || p[1] != ' ') return false;
+            p += 2;
         }
-        i = ReadDecimalComponent(text, i, v[c], d[c]);
-        if (i == std::string_view::npos) return false;
+        p = ReadDecimalComponent(p, end, v[c], d[c]);
+        if (p == nullptr) return false;
     }
-    if (i + 1 != text.size() || text[i] != '>') return false;
+    if (p != end) return false;
     values = {v[0], v[1], v[2]};
     decimals = VectorPool::PackDecimals(d[0], d[1], d[2]);
-    // The numbers must give back exactly these characters ("1.0e+00" or "-0.0", say, do not).
-    char again[96];
+    // The numbers must give back exactly these characters ("1.0e+00", "1.50" or "-0.0", say,
+    // do not).
+    char again[VectorPool::kMaxText];
     const std::size_t length = WriteDecimalText(values, decimals, again);
     return std::string_view(again, length) == text;
 }
 
 std::size_t WriteDecimalText(const Vec3& values, std::uint16_t decimals, char* out) {
-    const Component x = LayOut(values.x, decimals & 31u);
-    const Component y = LayOut(values.y, (decimals >> 5) & 31u);
-    const Component z = LayOut(values.z, (decimals >> 10) & 31u);
+    const DecimalLayout x = LayOut(values.x, decimals & 31u);
+    const DecimalLayout y = LayOut(values.y, (decimals >> 5) & 31u);
+    const DecimalLayout z = LayOut(values.z, (decimals >> 10) & 31u);
     char* const yAt = out + 1 + x.length + 2;
     char* const zAt = yAt + y.length + 2;
     char* const end = zAt + z.length;
     out[0] = '<';
-    WriteComponent(x, out + 1);
+    PutDecimal(x, out + 1);
     yAt[-2] = ',';
     yAt[-1] = ' ';
-    WriteComponent(y, yAt);
+    PutDecimal(y, yAt);
     zAt[-2] = ',';
     zAt[-1] = ' ';
-    WriteComponent(z, zAt);
+    PutDecimal(z, zAt);
     *end = '>';
     return static_cast<std::size_t>(end + 1 - out);
 }

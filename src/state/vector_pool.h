@@ -18,7 +18,8 @@
 #include <string_view>
 
 #include "state/pod_vector.h"
-#include "text/format.h"
+#include "text/format.h"  // SplitVector, which gives the numbers of a kept text
+#include "text/number_codec.h"
 #include "text/vec3.h"
 
 namespace polyknit {
@@ -35,7 +36,7 @@ class VectorPool {
     static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
 
     // Room that WriteText needs: the longest canonical vector text.
-    static constexpr std::size_t kMaxText = 3 * kMaxCanonicalNumber + 8;
+    static constexpr std::size_t kMaxText = kMaxCanonicalVector;
 
     // The decimal counts of a decimal text, packed: 5 bits per component, x in the low bits.
     static constexpr std::uint16_t PackDecimals(unsigned x, unsigned y, unsigned z) {
@@ -103,72 +104,7 @@ class VectorPool {
 bool DecimalForm(std::string_view text, Vec3& values, std::uint16_t& decimals);
 
 // Writes the canonical text of a decimal text from its numbers and packed decimal counts at
-// `out` (at least 96 characters) and gives its length.
+// `out` (room for kMaxText characters) and gives its length.
 std::size_t WriteDecimalText(const Vec3& values, std::uint16_t decimals, char* out);
-
-// The count of decimal digits of `value` (1 for 0).
-inline unsigned DigitCount(std::uint64_t value) {
-    static constexpr std::uint64_t kPowers[] = {1ull,
-                                                10ull,
-                                                100ull,
-                                                1000ull,
-                                                10000ull,
-                                                100000ull,
-                                                1000000ull,
-                                                10000000ull,
-                                                100000000ull,
-                                                1000000000ull,
-                                                10000000000ull,
-                                                100000000000ull,
-                                                1000000000000ull,
-                                                10000000000000ull,
-                                                100000000000000ull,
-                                                1000000000000000ull,
-                                                10000000000000000ull,
-                                                100000000000000000ull,
-                                                1000000000000000000ull,
-                                                10000000000000000000ull};
-    // From the bit length: log10(2) ~ 1233 / 4096.
-    const auto bits = static_cast<unsigned>(64 - __builtin_clzll(value | 1));
-    const unsigned guess = (bits * 1233) >> 12;
-    return guess - ((value | 1) < kPowers[guess] ? 1 : 0) + 1;
-}
-
-// Writes the decimal digits of `value` so that they end just before `end`, two at a time
-// from the right, and gives where they begin.
-inline char* PutDigitsBefore(char* end, std::uint64_t value) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char* p = end;
-    while (value >= (1ull << 32)) {  // 64-bit steps only while needed
-        const auto pair = static_cast<unsigned>(value % 100) * 2;
-        value /= 100;
-        *--p = kPairs[pair + 1];
-        *--p = kPairs[pair];
-    }
-    auto small = static_cast<std::uint32_t>(value);
-    while (small >= 100) {
-        const unsigned pair = (small % 100) * 2;
-        small /= 100;
-        *--p = kPairs[pair + 1];
-        *--p = kPairs[pair];
-    }
-    if (small >= 10) {
-        *--p = kPairs[small * 2 + 1];
-        *--p = kPairs[small * 2];
-    } else {
-        *--p = static_cast<char>('0' + small);
-    }
-    return p;
-}
-
-// Writes the plain decimal digits of `value` at `out` (room for 20) and gives their end.
-inline char* PutDigits(char* out, std::uint64_t value) {
-    char* end = out + DigitCount(value);
-    PutDigitsBefore(end, value);
-    return end;
-}
 
 }  // namespace polyknit

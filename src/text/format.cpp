@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -11,222 +10,25 @@ namespace polyknit {
 
 namespace {
 
-// A decimal number as digits with a point position: value = 0.digits x 10^point, that is
-// digits[0 .. point) are the integer digits. Built from the shortest round-trip form of a
-// double, so that equal doubles always give equal texts.
-struct Decimal {
-    bool negative = false;
-    char digits[400];
-    int count = 0;  // digits in use
-    int point = 0;  // digits before the decimal point (may be <= 0 or > count)
-};
-
-Decimal ShortestDecimal(double value) {
-    Decimal d;
-    d.negative = std::signbit(value);
-    if (value == 0 || !std::isfinite(value)) {
-        // The patterns that saturate do so before they get here; elsewhere a NaN or an
-        // infinity is written like zero rather than as a text POV-Ray cannot read.
-        d.digits[0] = '0';
-        d.count = 1;
-        d.point = 1;
-        d.negative = false;
-        return d;
-    }
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-    // buf holds d[.ddd]e(+|-)xx
-    const char* p = buf;
-    d.digits[d.count++] = *p++;
-    if (*p == '.') {
-        ++p;
-        while (*p != 'e') d.digits[d.count++] = *p++;
-    }
-    ++p;  // 'e'
-    int exponent = 0;
-    std::from_chars(*p == '+' ? p + 1 : p, res.ptr, exponent);
-    while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
-    d.point = exponent + 1;
-    return d;
-}
-
-bool IsZero(const Decimal& d) {
-    for (int i = 0; i < d.count; ++i)
-        if (d.digits[i] != '0') return false;
-    return true;
-}
-
-// Adds one in the last of `count` digits; true when the carry runs out of the first digit
-// (all digits were 9 and are now 0).
-bool AddOneCarries(char* digits, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return false;
-        }
-        digits[i] = '0';
-    }
-    return true;
-}
-
-// Rounds to `decimals` places, halves away from zero (on the decimal digits, which for the
-// shortest form is the same as rounding the value the user wrote). Afterwards the digits are
-// exactly the integer digits followed by `decimals` fraction digits, point >= 1.
-void RoundToPlaces(Decimal& d, int decimals) {
-    if (d.point < 1) {  // shift in leading zeros so that there is one integer digit
-        const int shift = 1 - d.point;
-        if (shift + d.count >= static_cast<int>(sizeof d.digits)) {
-            d.digits[0] = '0';
-            d.count = 1;
-        } else {
-            std::memmove(d.digits + shift, d.digits, static_cast<std::size_t>(d.count));
-            std::memset(d.digits, '0', static_cast<std::size_t>(shift));
-            d.count += shift;
-        }
-        d.point = 1;
-    }
-    const int keep = d.point + decimals;
-    bool roundUp = keep < d.count && d.digits[keep] >= '5';
-    if (keep < d.count) d.count = keep;
-    while (d.count < keep) d.digits[d.count++] = '0';
-    if (roundUp && AddOneCarries(d.digits, d.count)) {  // 99.9|9 -> 100.0
-        std::memmove(d.digits + 1, d.digits, static_cast<std::size_t>(d.count));
-        d.digits[0] = '1';
-        ++d.count;
-        ++d.point;
-    }
-    // Drop leading zeros of the integer part, keeping one.
-    int lead = 0;
-    while (lead < d.point - 1 && d.digits[lead] == '0') ++lead;
-    if (lead > 0) {
-        std::memmove(d.digits, d.digits + lead, static_cast<std::size_t>(d.count - lead));
-        d.count -= lead;
-        d.point -= lead;
-    }
-}
-
-// Writes the fixed form: integer digits, and when `alwaysPoint` or any decimal is shown, the
-// point with at least `minDecimals` and at most `maxDecimals` decimals (trailing zeros beyond
-// the minimum dropped).
-std::size_t WriteFixed(double value, int minDecimals, int maxDecimals, bool alwaysPoint,
-                       bool grouping, char* out) {
-    Decimal d = ShortestDecimal(value);
-    RoundToPlaces(d, maxDecimals);
-    char* o = out;
-    if (d.negative && !IsZero(d)) *o++ = '-';
-    for (int i = 0; i < d.point; ++i) {
-        if (grouping && i > 0 && (d.point - i) % 3 == 0) *o++ = ',';
-        *o++ = d.digits[i];
-    }
-    int last = d.count;  // one past the last decimal shown
-    while (last > d.point + minDecimals && d.digits[last - 1] == '0') --last;
-    if (alwaysPoint || last > d.point) *o++ = '.';
-    for (int i = d.point; i < last; ++i) *o++ = d.digits[i];
-    return static_cast<std::size_t>(o - out);
-}
-
-// Scientific notation: one non-zero digit, the point, one to `maxDecimals` decimals (rounded
-// half away from zero on the shortest digits, trailing zeros dropped), the exponent with its
-// sign and at least two digits: "0.0#######e+00" for eight decimals.
-std::size_t WriteScientific(double value, int maxDecimals, char* out) {
-    Decimal d = ShortestDecimal(value);
-    char* o = out;
-    if (IsZero(d)) {
-        std::memcpy(o, "0.0e+00", 7);
-        return 7;
-    }
-    int exponent = d.point - 1;
-    const int keep = 1 + maxDecimals;  // significant digits
-    if (d.count > keep) {
-        const bool roundUp = d.digits[keep] >= '5';
-        d.count = keep;
-        if (roundUp && AddOneCarries(d.digits, keep)) {  // 9.99999999|9 -> 1.0, one decade up
-            d.digits[0] = '1';
-            d.count = 1;
-            ++exponent;
-        }
-    }
-    while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
-    if (d.negative) *o++ = '-';
-    *o++ = d.digits[0];
-    *o++ = '.';
-    if (d.count == 1) {
-        *o++ = '0';
-    } else {
-        for (int i = 1; i < d.count; ++i) *o++ = d.digits[i];
-    }
-    *o++ = 'e';
-    *o++ = exponent < 0 ? '-' : '+';
-    const int magnitude = exponent < 0 ? -exponent : exponent;
-    if (magnitude < 10) *o++ = '0';
-    o = std::to_chars(o, o + 8, magnitude).ptr;
-    return static_cast<std::size_t>(o - out);
-}
-
-// From this magnitude on, numbers are written in scientific notation: their fixed form would
-// run to as many as 309 digits, and POV-Ray reads no token longer than 256 characters.
-constexpr double kScientificFrom = 1e21;  // exactly representable
-
-// A non-finite value as the largest finite double of its sign (of its sign bit for a NaN).
-double Saturated(double value) {
-    if (std::isfinite(value)) return value;
-    const double largest = std::numeric_limits<double>::max();
-    return std::signbit(value) ? -largest : largest;
-}
-
-// Room for a fixed text of any double: 309 integer digits, their group separators, the sign,
-// the point and the decimals.
-constexpr std::size_t kMaxFixedText = 512;
-
 std::string Fixed(double value, int minDecimals, int maxDecimals, bool alwaysPoint, bool grouping) {
     char buf[kMaxFixedText];
-    return {buf, WriteFixed(value, minDecimals, maxDecimals, alwaysPoint, grouping, buf)};
+    return {buf, WriteRoundedFixed(value, minDecimals, maxDecimals, alwaysPoint, grouping, buf)};
+}
+
+std::string Scientific(double value, int maxDecimals) {
+    char buf[kMaxScientificText];
+    return {buf, WriteRoundedScientific(value, maxDecimals, buf)};
 }
 
 }  // namespace
 
-std::size_t WriteCanonicalNumber(double value, char* out) {
-    const double magnitude = std::fabs(value);
-    if (magnitude > 0 && magnitude < 1) return WriteScientific(value, 8, out);
-    // Also an infinity, which the reading never gives (it saturates), but which must not
-    // turn into a zero.
-    if (magnitude >= kScientificFrom) return WriteScientific(Saturated(value), 8, out);
-    return WriteFixed(value, 1, 8, true, false, out);
-}
-
-std::string CanonicalNumber(double value) {
-    char buf[kMaxCanonicalNumber];
-    return {buf, WriteCanonicalNumber(value, buf)};
-}
-
-std::string CanonicalVector(double x, double y, double z) {
-    char buf[3 * kMaxCanonicalNumber + 8];
-    char* o = buf;
-    *o++ = '<';
-    o += WriteCanonicalNumber(x, o);
-    *o++ = ',';
-    *o++ = ' ';
-    o += WriteCanonicalNumber(y, o);
-    *o++ = ',';
-    *o++ = ' ';
-    o += WriteCanonicalNumber(z, o);
-    *o++ = '>';
-    return {buf, static_cast<std::size_t>(o - buf)};
-}
-
 std::string FormatValue(double value, std::string_view pattern) {
     if (pattern == "0.0#######") return Fixed(value, 1, 8, true, false);
-    if (pattern == "0.0#######e+00") {
-        char buf[64];
-        return {buf, WriteScientific(value, 8, buf)};
-    }
+    if (pattern == "0.0#######e+00") return Scientific(value, 8);
     if (pattern == "0.####") {
         // A huge or non-finite value in scientific notation with up to four decimals, saturated
         // to the largest double: never a text POV-Ray cannot read, never "0.".
-        if (!(std::fabs(value) < kScientificFrom)) {
-            char buf[64];
-            return {buf, WriteScientific(Saturated(value), 4, buf)};
-        }
+        if (!(std::fabs(value) < kScientificFrom)) return Scientific(Saturated(value), 4);
         return Fixed(value, 0, 4, true, false);
     }
     if (pattern == "#,0") return Fixed(value, 0, 0, false, true);
@@ -296,11 +98,11 @@ std::string FormatElapsed(double seconds) {
     const auto h = whole / 3600;
     const auto m = (whole / 60) % 60;
     const auto s = whole % 60;
-    return std::to_string(h) + "h " + std::to_string(m) + "m " + std::to_string(s) + "s";
+    return PlainNumber(h) + "h " + PlainNumber(m) + "m " + PlainNumber(s) + "s";
 }
 
 std::string FormatDate(int year, int month, int day) {
-    char buf[16];
+    char buf[32];
     auto two = [](char* o, int v) {
         o[0] = static_cast<char>('0' + (v / 10) % 10);
         o[1] = static_cast<char>('0' + v % 10);
@@ -309,14 +111,17 @@ std::string FormatDate(int year, int month, int day) {
     buf[2] = '/';
     two(buf + 3, day);
     buf[5] = '/';
-    auto res = std::to_chars(buf + 6, buf + sizeof buf, year);
+    char* const end = PutInteger(buf + 6, year);
     // Years below 1000 keep four digits.
-    std::string out(buf, res.ptr);
+    std::string out(buf, end);
     while (out.size() < 10) out.insert(6, 1, '0');
     return out;
 }
 
-std::string PlainNumber(std::int64_t value) { return std::to_string(value); }
+std::string PlainNumber(std::int64_t value) {
+    char buf[24];
+    return {buf, PutInteger(buf, value)};
+}
 
 std::string UpperCase(std::string_view text) {
     std::string out(text);
@@ -396,23 +201,22 @@ double LeadingNumber(std::string_view text) {
 }
 
 Vec3 SplitVector(std::string_view text) {
+    constexpr auto npos = std::string_view::npos;
     Vec3 v;
+    double* const components[3] = {&v.x, &v.y, &v.z};
     std::size_t a = text.find('<');
-    a = a == std::string_view::npos ? 0 : a + 1;
-    std::size_t b = text.find(',', a);
-    v.x = LeadingNumber(text.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
-    if (b == std::string_view::npos) return v;
-    a = text.find(' ', b);
-    if (a == std::string_view::npos) return v;
-    ++a;
-    b = text.find(',', a);
-    v.y = LeadingNumber(text.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
-    if (b == std::string_view::npos) return v;
-    a = text.find(' ', b);
-    if (a == std::string_view::npos) return v;
-    ++a;
-    b = text.find('>', a);
-    v.z = LeadingNumber(text.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
+    a = a == npos ? 0 : a + 1;
+    for (int c = 0; c < 3; ++c) {
+        if (c > 0) {  // the next number starts after the blank that follows the ","
+            a = text.find(' ', a);
+            if (a == npos) return v;
+            ++a;
+        }
+        const std::size_t b = text.find(c == 2 ? '>' : ',', a);
+        *components[c] = LeadingNumber(text.substr(a, b == npos ? npos : b - a));
+        if (b == npos) return v;
+        a = b;
+    }
     return v;
 }
 

@@ -1,6 +1,7 @@
 // Formatting patterns and the leading-number rule: every number, date and time the program
-// shows or writes is made here, and every number it reads goes through LeadingNumber.
-// Nothing here depends on the process locale.
+// shows is made here from the number codec's writers (number_codec.h, which also writes the
+// canonical number texts of the output), and every number it reads in general goes through
+// LeadingNumber. Nothing here depends on the process locale.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/number_codec.h"
 #include "text/vec3.h"
 
 namespace polyknit {
@@ -45,18 +47,6 @@ std::string UpperCase(std::string_view text);
 // does not fit. No digit gives 0. A value beyond the range of a double saturates to the
 // largest finite double of its sign; one too small to represent gives 0.
 double LeadingNumber(std::string_view text);
-
-// The canonical number text of `value`: scientific ("0.0#######e+00") when 0 < |v| < 1 or
-// |v| >= 1e21 (an infinity as the largest double of its sign: "1.79769313e+308"), fixed
-// ("0.0#######") otherwise; negative zero is written 0.0. Writes at most kMaxCanonicalNumber
-// characters to `out` and gives how many: the longest fixed texts are those of 21 integer
-// digits ("-999999999999999900000.0", 24 characters).
-inline constexpr std::size_t kMaxCanonicalNumber = 32;
-std::size_t WriteCanonicalNumber(double value, char* out);
-std::string CanonicalNumber(double value);
-
-// "<x, y, z>" with each component's canonical number text.
-std::string CanonicalVector(double x, double y, double z);
 
 // The three numbers of a canonical vector text ("<x, y, z>"), each by LeadingNumber.
 Vec3 SplitVector(std::string_view text);

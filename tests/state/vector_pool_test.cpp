@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <random>
 #include <string>
@@ -131,17 +130,6 @@ TEST(VectorPool, RoundTripsRandomCanonicalTextsThroughGrowth) {
         char buffer[VectorPool::kMaxText];
         const char* end = pool.WriteText(ids[i], buffer);
         ASSERT_EQ(std::string(static_cast<const char*>(buffer), end), texts[i]);
-    }
-}
-
-TEST(VectorPool, WritesDigits) {
-    for (const std::uint64_t v : {0ull, 7ull, 10ull, 99ull, 100ull, 4294967295ull, 4294967296ull,
-                                  999999999999999ull, 18446744073709551615ull}) {
-        char mine[24], theirs[24];
-        const char* a = PutDigits(mine, v);
-        const char* b = std::to_chars(theirs, theirs + sizeof theirs, v).ptr;
-        EXPECT_EQ(std::string(static_cast<const char*>(mine), a),
-                  std::string(static_cast<const char*>(theirs), b));
     }
 }
 

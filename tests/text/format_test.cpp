@@ -2,10 +2,7 @@
 
 #include "text/format.h"
 
-#include <cstring>
 #include <limits>
-#include <random>
-#include <utility>
 
 namespace polyknit {
 namespace {
@@ -105,56 +102,6 @@ TEST(FormatShare, RoundsTheExactRatioHalfAwayFromZero) {
 
 TEST(FormatValue, RefusesUnknownPatterns) {
     EXPECT_THROW(FormatValue(1, "0.00"), std::invalid_argument);
-}
-
-TEST(CanonicalNumber, ChoosesFixedOrScientificByMagnitude) {
-    EXPECT_EQ(CanonicalNumber(1), "1.0");
-    EXPECT_EQ(CanonicalNumber(0.9999999999), "1.0e+00");
-    EXPECT_EQ(CanonicalNumber(0), "0.0");
-    EXPECT_EQ(CanonicalNumber(-0.0), "0.0");
-    EXPECT_EQ(CanonicalNumber(-0.707107), "-7.07107e-01");
-    EXPECT_EQ(CanonicalNumber(100), "100.0");
-    EXPECT_EQ(CanonicalNumber(1e20), "100000000000000000000.0");
-    EXPECT_EQ(CanonicalNumber(4.9e-324), "5.0e-324");
-    EXPECT_EQ(CanonicalVector(1, -2.5, 3), "<1.0, -2.5, 3.0>");
-    EXPECT_EQ(CanonicalVector(0.5, 12, 1e-5), "<5.0e-01, 12.0, 1.0e-05>");
-}
-
-// From 1e21 on the fixed form would run to 309 digits, more than POV-Ray reads in a token:
-// those numbers, and an infinity saturated, take the scientific form of the numbers below 1.
-TEST(CanonicalNumber, HugeNumbersAreScientific) {
-    const double largest = std::numeric_limits<double>::max();
-    const double infinity = std::numeric_limits<double>::infinity();
-    const std::pair<double, const char*> cases[] = {
-        {9.999999999999999e20, "999999999999999900000.0"},  // the last double below stays fixed
-        {1e21, "1.0e+21"},
-        {-1e21, "-1.0e+21"},
-        {largest, "1.79769313e+308"},
-        {-largest, "-1.79769313e+308"},
-        {infinity, "1.79769313e+308"},
-        {-infinity, "-1.79769313e+308"},
-        {1.234567895e25, "1.2345679e+25"},  // halfway ninth digit: up
-        {1.2345678949e25, "1.23456789e+25"},
-        {9.9999999951e99, "1.0e+100"},  // the carry moves the exponent
-    };
-    for (const auto& [value, text] : cases) EXPECT_EQ(CanonicalNumber(value), text) << value;
-    EXPECT_EQ(CanonicalVector(largest, 1e-5, -2.5e30), "<1.79769313e+308, 1.0e-05, -2.5e+30>");
-}
-
-// kMaxCanonicalNumber is room for every text: the longest forms, and doubles of every
-// exponent.
-TEST(CanonicalNumber, EveryTextFitsItsRoom) {
-    EXPECT_EQ(CanonicalNumber(-9.999999999999999e20).size(), 24u);
-    EXPECT_LE(CanonicalNumber(-123456789.12345678).size(), kMaxCanonicalNumber);
-    EXPECT_LE(CanonicalNumber(-1.2345678912345678e-300).size(), kMaxCanonicalNumber);
-    std::mt19937_64 random(5);
-    for (int i = 0; i < 200000; ++i) {
-        const std::uint64_t bits = random();
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        char text[kMaxCanonicalNumber + 64];
-        ASSERT_LE(WriteCanonicalNumber(value, text), kMaxCanonicalNumber) << value;
-    }
 }
 
 struct NumberCase {
