@@ -1,0 +1,1428 @@
+#include "scan/whole_scan.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "scan/pov_lexer.h"
+#include "scan/quick_vector.h"
+#include "state/transform.h"
+#include "text/format.h"
+#include "text/reserved_words.h"
+
+namespace polyknit {
+
+namespace {
+
+// ---- numbers and texts --------------------------------------------------------------------
+
+// Room for the longest canonical vector text.
+constexpr std::size_t kMaxVectorText = 3 * kMaxCanonicalNumber + 8;
+
+// A component as written: LeadingNumber of its digits with the sign before them, as the
+// classic reader reads "-1.5".
+double ComponentValue(const PovNumberText& number) {
+    if (!number.negative) return LeadingNumber(number.digits);
+    char buffer[64];
+    if (number.digits.size() + 1 <= sizeof(buffer)) {
+        buffer[0] = '-';
+        std::memcpy(buffer + 1, number.digits.data(), number.digits.size());
+        return LeadingNumber(std::string_view(buffer, number.digits.size() + 1));
+    }
+    return LeadingNumber("-" + std::string(number.digits));
+}
+
+Vec3 VectorValue(const PovLiteralVector& vector) {
+    const double x = ComponentValue(vector.components[0]);
+    const double y = ComponentValue(vector.components[1]);
+    const double z = vector.count > 2 ? ComponentValue(vector.components[2]) : 0.0;
+    return {x, y, z};
+}
+
+// The canonical text of a vector: each component by WriteCanonicalNumber.
+std::size_t WriteVectorText(const Vec3& v, char* out) {
+    char* o = out;
+    *o++ = '<';
+    o += WriteCanonicalNumber(v.x, o);
+    *o++ = ',';
+    *o++ = ' ';
+    o += WriteCanonicalNumber(v.y, o);
+    *o++ = ',';
+    *o++ = ' ';
+    o += WriteCanonicalNumber(v.z, o);
+    *o++ = '>';
+    return static_cast<std::size_t>(o - out);
+}
+
+std::string UvText(double u, double v) {
+    char buffer[2 * kMaxCanonicalNumber + 8];
+    char* o = buffer;
+    *o++ = '<';
+    o += WriteCanonicalNumber(u, o);
+    *o++ = ',';
+    *o++ = ' ';
+    o += WriteCanonicalNumber(v, o);
+    *o++ = '>';
+    return std::string(buffer, static_cast<std::size_t>(o - buffer));
+}
+
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+Vec3 Minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// (b-a)x(c-a) in double precision, as POV-Ray takes a triangle's normal.
+Vec3 FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
+    return Cross(Minus(b, a), Minus(c, a));
+}
+
+bool ZeroArea(const Vec3& a, const Vec3& b, const Vec3& c) {
+    const Vec3 n = FaceNormal(a, b, c);
+    return n.x * n.x + n.y * n.y + n.z * n.z == 0;
+}
+
+void Widen(Bounds& bounds, const Vec3& v, bool first) {
+    if (first) {
+        bounds.min = bounds.max = v;
+        return;
+    }
+    if (v.x > bounds.max.x) bounds.max.x = v.x;
+    if (v.x < bounds.min.x) bounds.min.x = v.x;
+    if (v.y > bounds.max.y) bounds.max.y = v.y;
+    if (v.y < bounds.min.y) bounds.min.y = v.y;
+    if (v.z > bounds.max.z) bounds.max.z = v.z;
+    if (v.z < bounds.min.z) bounds.min.z = v.z;
+}
+
+// The inverse of an affine transform (its linear part by the adjugate); the identity where
+// the linear part is singular, as POV-Ray then has no inverse either.
+Transform Inverse(const Transform& t) {
+    const double(&m)[4][3] = t.m;
+    const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const double c01 = m[0][2] * m[2][1] - m[0][1] * m[2][2];
+    const double c02 = m[0][1] * m[1][2] - m[0][2] * m[1][1];
+    const double det = m[0][0] * c00 + m[1][0] * c01 + m[2][0] * c02;
+    Transform r;
+    if (det == 0 || !std::isfinite(det)) return r;
+    r.m[0][0] = c00 / det;
+    r.m[0][1] = c01 / det;
+    r.m[0][2] = c02 / det;
+    r.m[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+    r.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+    r.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+    r.m[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
+    r.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+    r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    for (int j = 0; j < 3; ++j) {
+        r.m[3][j] = -(m[3][0] * r.m[0][j] + m[3][1] * r.m[1][j] + m[3][2] * r.m[2][j]);
+    }
+    return r;
+}
+
+// The transform of a literal modifier statement.
+Transform ModifierOf(const BodyItem& item) {
+    const Vec3 v{item.values[0], item.values[1], item.values[2]};
+    switch (item.kind) {
+        case BodyItemKind::Translate: return Translation(v);
+        case BodyItemKind::Rotate: return Rotation(v);
+        case BodyItemKind::Scale: return Scaling(v);
+        case BodyItemKind::Matrix:
+        case BodyItemKind::Transform: return FromMatrix(item.values);
+        default: return Transform{};
+    }
+}
+
+// ---- the fast path's test -----------------------------------------------------------------
+
+inline bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+inline bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// The end of the run of digits from p (before e), eight bytes a step where they lie inside
+// the text: a byte is a digit when its value xor '0' is below 10.
+inline const char* SkipDigits(const char* p, const char* e) {
+    while (e - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t x = w ^ 0x3030303030303030ull;
+        const std::uint64_t y = (x & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull;
+        const std::uint64_t other = (x | y) & 0x8080808080808080ull;
+        if (other != 0) return p + (__builtin_ctzll(other) >> 3);
+        p += 8;
+    }
+    while (p < e && IsDigitChar(*p)) ++p;
+    return p;
+}
+
+
+// Where the plain triangle that starts at s (after its "{") ends: at its "}", when s holds
+// exactly six literal vectors of three numbers each up to it: "<", a number with at most one
+// sign right before it, ",", ..., ">", commas between the vectors optional, blanks between
+// tokens, nothing else (no line end, no comment). For these the quick reader's texts and
+// bounds are those of the lexer's reading. nullptr when the text is of any other form.
+const char* PlainTriangleEnd(const char* s, const char* e) {
+    const char* p = s;
+    const auto blanks = [&] {
+        while (p < e && IsBlankChar(*p)) ++p;
+    };
+    for (int v = 0; v < 6; ++v) {
+        blanks();
+        if (v > 0 && p < e && *p == ',') {
+            ++p;
+            blanks();
+        }
+        if (p == e || *p != '<') return nullptr;
+        ++p;
+        for (int c = 0; c < 3; ++c) {
+            blanks();
+            if (p < e && (*p == '-' || *p == '+')) ++p;
+            const char* digits = p;
+            p = SkipDigits(p, e);
+            bool any = p != digits;
+            if (p < e && *p == '.') {
+                ++p;
+                digits = p;
+                p = SkipDigits(p, e);
+                any = any || p != digits;
+            }
+            if (!any) return nullptr;
+            if (p < e && (*p == 'e' || *p == 'E')) {
+                ++p;
+                if (p < e && (*p == '+' || *p == '-')) ++p;
+                p = SkipDigits(p, e);
+            }
+            blanks();
+            if (p == e || *p != (c < 2 ? ',' : '>')) return nullptr;
+            ++p;
+        }
+    }
+    blanks();
+    return p < e && *p == '}' ? p : nullptr;
+}
+
+// ---- tokens -------------------------------------------------------------------------------
+
+// True when `token` carries an expression on after an operand.
+bool IsBinaryOperator(const PovToken& token, bool inVector) {
+    if (token.kind != PovTokenKind::Punct) return false;
+    switch (token.text.front()) {
+        case '+': case '-': case '*': case '/': case '?': case ':': case '=': case '!':
+        case '&': case '|': case '<': case '%': case '^':
+            return true;
+        case '>':
+            return !inVector;
+        default:
+            return false;
+    }
+}
+
+// Words that stand before a colour's numbers ("rgb <1,0,0>").
+bool IsColourWord(std::string_view word) {
+    return word == "rgb" || word == "rgbf" || word == "rgbt" || word == "rgbft" ||
+           word == "srgb" || word == "srgbf" || word == "srgbt" || word == "srgbft" ||
+           word == "color" || word == "colour" || word == "red" || word == "green" ||
+           word == "blue" || word == "filter" || word == "transmit" || word == "gray" ||
+           word == "grey";
+}
+
+bool IsOnOffWord(std::string_view word) {
+    return word == "on" || word == "off" || word == "true" || word == "false" ||
+           word == "yes" || word == "no";
+}
+
+BodyItemKind StatementKind(std::string_view word) {
+    if (word == "texture") return BodyItemKind::Texture;
+    if (word == "inside_vector") return BodyItemKind::InsideVector;
+    if (word == "translate") return BodyItemKind::Translate;
+    if (word == "rotate") return BodyItemKind::Rotate;
+    if (word == "scale") return BodyItemKind::Scale;
+    if (word == "matrix") return BodyItemKind::Matrix;
+    if (word == "transform") return BodyItemKind::Transform;
+    return BodyItemKind::Other;
+}
+
+// ---- triangles ----------------------------------------------------------------------------
+
+// A triangle as read, its numbers as written (after any baked modifiers).
+struct Triangle {
+    bool smooth = false;
+    Vec3 points[3];
+    Vec3 normals[3];
+    bool hasUv = false;
+    double uv[3][2] = {};
+    int textureCount = 0;  // 0, 1 (texture { NAME }) or 3 (texture_list { A B C })
+    std::string_view textures[3];
+    std::int64_t line = 0;
+
+    void Apply(const Transform& t) {
+        for (int k = 0; k < 3; ++k) {
+            points[k] = t.ApplyToPoint(points[k]);
+            if (smooth) normals[k] = t.ApplyToNormal(normals[k]);
+        }
+    }
+};
+
+enum class Read : std::uint8_t {
+    Ok,        // read; the lexer stands after it
+    LeftOut,   // not literal: the lexer stands after its closing brace
+    FileEnded  // the text ended inside it
+};
+
+// What a mesh or union row collects while its body is read.
+struct RowTally {
+    std::int64_t faces = 0;
+    std::int64_t flat = 0;
+    std::int64_t firstCorner = 0;
+    std::vector<std::int64_t> dropped;  // first corner rows of fast triangles of zero area
+};
+
+class WholeScanner {
+  public:
+    WholeScanner(std::string_view text, const std::string& name, ScanResult& scan,
+                 Controls& controls)
+        : text_(text), name_(name), scan_(scan), controls_(controls), lexer_(text, true) {}
+
+    void Run();
+
+  private:
+    // -- progress
+    void Progress() {
+        if (lexer_.Offset() < nextProgress_) return;
+        ShowProgress();
+    }
+    void ShowProgress();
+
+    // -- lexing helpers
+    PovToken Peek() {
+        const PovLexer::Mark mark = lexer_.Save();
+        const PovToken token = lexer_.Next();
+        lexer_.Restore(mark);
+        return token;
+    }
+    bool TakePunct(char c) {
+        const PovLexer::Mark mark = lexer_.Save();
+        if (lexer_.Next().IsPunct(c)) return true;
+        lexer_.Restore(mark);
+        return false;
+    }
+    const char* Here() const { return lexer_.Text().data() + lexer_.Offset(); }
+    // Passes over the rest of a block whose "{" has been read; false where the text ends.
+    bool SkipRestOfBlock() {
+        int depth = 1;
+        return lexer_.SkipBlock(depth) == PovSkip::Closed;
+    }
+    bool SkipParens(char open, char close);
+    void SkipExpression(bool inVector = false);
+    void SkipDeclaredValue();
+    // Passes over a directive and its arguments; `evaluates` is set for those that make
+    // POV-Ray's result differ from the text as written.
+    void SkipDirective(const PovToken& directive, bool& evaluates);
+    bool ReadLiteralFloat(double& value);
+    int ReadLiteralNumbers(double* values, int most);
+
+    // -- triangles
+    Read ParseTriangle(bool smooth, std::int64_t line, Triangle& triangle);
+    bool ReadUvs(Triangle& triangle);
+    bool ReadTextureName(std::string_view& name);
+    bool FastTriangle(RowTally& tally);
+    // Reads the triangle whose keyword has just been read into the current row; false
+    // where the text ended inside it.
+    bool ReadTriangle(bool smooth, std::int64_t line, RowTally& tally);
+    void Commit(const Triangle& triangle, RowTally& tally);
+    void AddTextures(const Triangle& triangle, std::size_t before);
+    void AddUvs(const Triangle& triangle, std::size_t before);
+    void SettleQuick();
+    void CheckFastArea();
+    void FinishRow(RowTally& tally);
+
+    // -- statements
+    BodyItem ReadStatement(const PovToken& keyword);
+    bool ReadTransformBlock(Transform& transform);
+
+    // -- objects
+    void ReadMesh(std::string declaredName);
+    enum class Body : std::uint8_t { Closed, FileEnded, Refused };
+    Body ReadUnionBody(bool dry, int level, MeshRow* row, RowTally* tally,
+                       std::vector<Triangle>* into, int& triangles);
+    void TryUnion(std::string declaredName);
+    Body ReadObjectMember(bool dry, std::vector<Triangle>* into, RowTally* tally,
+                          int& triangles, bool& evaluates);
+
+    MeshRow NewRow(std::string declaredName) const {
+        MeshRow row;
+        row.name = "Mesh" + FormatValue(static_cast<double>(scan_.MeshCount()), "000");
+        row.declaredName = std::move(declaredName);
+        return row;
+    }
+
+    std::string_view text_;
+    const std::string& name_;
+    ScanResult& scan_;
+    Controls& controls_;
+    PovLexer lexer_;
+    QuickVectorReader quick_;
+    bool initialise_ = true;
+    bool fileEnded_ = false;
+    std::size_t nextProgress_ = 0;
+    long long shownPercent_ = 0;
+    // The last fast triangle, whose area is known once its texts have their pool ids.
+    std::int64_t fastRow_ = -1;
+    std::int64_t fastLine_ = 0;
+    RowTally* fastTally_ = nullptr;
+    std::unordered_map<std::string, std::int32_t> textureIndex_;
+    std::unordered_map<std::string, std::int32_t> uvIndex_;
+};
+
+void WholeScanner::ShowProgress() {
+    const double size = static_cast<double>(std::max<std::size_t>(1, text_.size()));
+    const double fraction = static_cast<double>(lexer_.Offset()) / size;
+    const long long percent = std::llround(fraction * 100);
+    if (percent > shownPercent_) {
+        shownPercent_ = percent;
+        controls_.SetProgress(static_cast<float>(fraction * 100));
+        controls_.SetMessage("Scanning " + name_ + " for meshes. (" + FormatValue(fraction, "0%") +
+                             ")");
+    }
+    // The offset of the next whole percent (half a percent on, where the rounding turns).
+    nextProgress_ = static_cast<std::size_t>((static_cast<double>(shownPercent_) + 0.5) / 100 *
+                                             size);
+    if (nextProgress_ <= lexer_.Offset()) nextProgress_ = lexer_.Offset() + 1;
+}
+
+// ---- passing over text --------------------------------------------------------------------
+
+bool WholeScanner::SkipParens(char open, char close) {
+    // The opening one has been read.
+    int depth = 1;
+    for (;;) {
+        const PovToken token = lexer_.Next();
+        if (token.kind == PovTokenKind::End || token.kind == PovTokenKind::Unterminated)
+            return false;
+        if (token.IsPunct(open)) ++depth;
+        if (token.IsPunct(close) && --depth == 0) return true;
+        // A brace ends what parentheses could hold: the statement was broken.
+        if (token.IsPunct('{') || token.IsPunct('}')) {
+            return false;
+        }
+    }
+}
+
+void WholeScanner::SkipExpression(bool inVector) {
+    for (;;) {
+        // An operand, after unary signs.
+        PovLexer::Mark mark = lexer_.Save();
+        PovToken token = lexer_.Next();
+        while (token.IsPunct('-') || token.IsPunct('+') || token.IsPunct('!')) {
+            mark = lexer_.Save();
+            token = lexer_.Next();
+        }
+        if (token.kind == PovTokenKind::Number || token.kind == PovTokenKind::String) {
+            // taken
+        } else if (token.IsPunct('(')) {
+            if (!SkipParens('(', ')')) return;
+        } else if (token.IsPunct('<')) {
+            for (;;) {
+                SkipExpression(true);
+                if (TakePunct(',')) continue;
+                (void)TakePunct('>');
+                break;
+            }
+        } else if (token.kind == PovTokenKind::Word) {
+            if (IsColourWord(token.text)) continue;  // the colour's numbers follow
+            if (TakePunct('(') && !SkipParens('(', ')')) return;
+            if (TakePunct('[') && !SkipParens('[', ']')) return;
+        } else {
+            lexer_.Restore(mark);
+            return;
+        }
+        // Members (".x") and an operator carry it on.
+        for (;;) {
+            const PovLexer::Mark at = lexer_.Save();
+            const PovToken next = lexer_.Next();
+            if (next.IsPunct('.')) {
+                const PovToken member = lexer_.Next();
+                if (member.kind == PovTokenKind::Word) continue;
+                lexer_.Restore(at);
+                return;
+            }
+            if (IsBinaryOperator(next, inVector)) {
+                (void)TakePunct('=');  // "<=", ">=", "!="
+                break;
+            }
+            lexer_.Restore(at);
+            return;
+        }
+    }
+}
+
+void WholeScanner::SkipDeclaredValue() {
+    const PovLexer::Mark mark = lexer_.Save();
+    const PovToken first = lexer_.Next();
+    if (first.kind == PovTokenKind::Word && !IsColourWord(first.text)) {
+        if (first.text == "array") {
+            while (TakePunct('[')) {
+                if (!SkipParens('[', ']')) return;
+            }
+            if (TakePunct('{')) (void)SkipRestOfBlock();
+            (void)TakePunct(';');
+            return;
+        }
+        if (first.text == "function") {
+            if (TakePunct('(') && !SkipParens('(', ')')) return;
+        }
+        if (TakePunct('{')) {
+            // An object, a texture (layers follow as further texture blocks), a pigment...
+            if (!SkipRestOfBlock()) return;
+            while (first.text == "texture") {
+                const PovLexer::Mark at = lexer_.Save();
+                if (lexer_.Next().IsWord("texture") && TakePunct('{')) {
+                    if (!SkipRestOfBlock()) return;
+                    continue;
+                }
+                lexer_.Restore(at);
+                break;
+            }
+            (void)TakePunct(';');
+            return;
+        }
+    }
+    lexer_.Restore(mark);
+    SkipExpression();
+    (void)TakePunct(';');
+}
+
+void WholeScanner::SkipDirective(const PovToken& directive, bool& evaluates) {
+    const std::string_view name = directive.DirectiveName();
+    if (name == "declare" || name == "local") {
+        const PovLexer::Mark mark = lexer_.Save();
+        if (lexer_.Next().kind != PovTokenKind::Word) {
+            lexer_.Restore(mark);
+            return;
+        }
+        while (TakePunct('[')) {
+            if (!SkipParens('[', ']')) return;
+        }
+        if (!TakePunct('=')) return;
+        SkipDeclaredValue();
+        return;
+    }
+    if (name == "if") {
+        evaluates = true;
+        if (!TakePunct('(')) return;
+        const PovLexer::Mark mark = lexer_.Save();
+        const PovToken condition = lexer_.Next();
+        const bool literalFalse =
+            ((condition.kind == PovTokenKind::Number && LeadingNumber(condition.text) == 0) ||
+             condition.IsWord("false") || condition.IsWord("off") || condition.IsWord("no")) &&
+            TakePunct(')');
+        if (!literalFalse) {
+            lexer_.Restore(mark);
+            (void)SkipParens('(', ')');
+            return;
+        }
+        // A section POV-Ray never reads: passed over by its directives, as POV-Ray does, up
+        // to its #else (whose part is read) or its #end.
+        int depth = 0;
+        for (;;) {
+            const PovToken token = lexer_.Next();
+            if (token.kind == PovTokenKind::End) return;
+            if (token.kind != PovTokenKind::Directive) continue;
+            const std::string_view inner = token.DirectiveName();
+            if (inner == "if" || inner == "ifdef" || inner == "ifndef" || inner == "while" ||
+                inner == "for" || inner == "switch" || inner == "macro") {
+                ++depth;
+            } else if (inner == "end") {
+                if (depth-- == 0) return;
+            } else if (depth == 0 && (inner == "else" || inner == "elseif")) {
+                if (inner == "elseif" && TakePunct('(')) (void)SkipParens('(', ')');
+                return;
+            }
+        }
+    }
+    if (name == "ifdef" || name == "ifndef" || name == "while" || name == "for" ||
+        name == "switch") {
+        evaluates = true;
+        if (TakePunct('(')) (void)SkipParens('(', ')');
+        return;
+    }
+    if (name == "elseif" || name == "case" || name == "range" || name == "read" ||
+        name == "write") {
+        if (TakePunct('(')) (void)SkipParens('(', ')');
+        return;
+    }
+    if (name == "else" || name == "end" || name == "break") return;
+    if (name == "macro") {
+        evaluates = true;
+        const PovLexer::Mark mark = lexer_.Save();
+        if (lexer_.Next().kind != PovTokenKind::Word) lexer_.Restore(mark);
+        if (TakePunct('(')) (void)SkipParens('(', ')');
+        return;
+    }
+    if (name == "include") {
+        evaluates = true;
+        SkipExpression();
+        return;
+    }
+    if (name == "debug" || name == "warning" || name == "error" || name == "version") {
+        SkipExpression();
+        (void)TakePunct(';');
+        return;
+    }
+    if (name == "undef" || name == "fclose") {
+        const PovLexer::Mark mark = lexer_.Save();
+        if (lexer_.Next().kind != PovTokenKind::Word) lexer_.Restore(mark);
+        return;
+    }
+    if (name == "fopen") {
+        for (int k = 0; k < 3; ++k) {
+            const PovLexer::Mark mark = lexer_.Save();
+            const PovToken token = lexer_.Next();
+            if (token.kind != PovTokenKind::Word && token.kind != PovTokenKind::String) {
+                lexer_.Restore(mark);
+                return;
+            }
+        }
+        return;
+    }
+    // Any other directive: its parenthesised or braced argument, if any.
+    if (TakePunct('(')) {
+        (void)SkipParens('(', ')');
+    } else if (TakePunct('{')) {
+        (void)SkipRestOfBlock();
+    }
+}
+
+// A float written as signs and a number, not carried on by an operator.
+bool WholeScanner::ReadLiteralFloat(double& value) {
+    const PovLexer::Mark mark = lexer_.Save();
+    PovToken token = lexer_.Next();
+    bool negative = false;
+    while (token.IsPunct('-') || token.IsPunct('+')) {
+        negative ^= token.text.front() == '-';
+        token = lexer_.Next();
+    }
+    if (token.kind != PovTokenKind::Number) {
+        lexer_.Restore(mark);
+        return false;
+    }
+    const PovLexer::Mark end = lexer_.Save();
+    const PovToken after = lexer_.Next();
+    lexer_.Restore(end);
+    if (IsBinaryOperator(after, false) || after.IsPunct('.') || after.IsPunct('(') ||
+        after.IsPunct('[')) {
+        lexer_.Restore(mark);
+        return false;
+    }
+    value = ComponentValue({token.text, negative});
+    return true;
+}
+
+// "<" up to `most` signed numbers separated by commas ">", not carried on by an operator:
+// gives how many, or 0 with nothing consumed.
+int WholeScanner::ReadLiteralNumbers(double* values, int most) {
+    const PovLexer::Mark mark = lexer_.Save();
+    const auto fail = [&] {
+        lexer_.Restore(mark);
+        return 0;
+    };
+    if (!lexer_.Next().IsPunct('<')) return fail();
+    int count = 0;
+    for (;;) {
+        PovToken token = lexer_.Next();
+        bool negative = false;
+        while (token.IsPunct('-') || token.IsPunct('+')) {
+            negative ^= token.text.front() == '-';
+            token = lexer_.Next();
+        }
+        if (token.kind != PovTokenKind::Number || count == most) return fail();
+        values[count++] = ComponentValue({token.text, negative});
+        const PovToken after = lexer_.Next();
+        if (after.IsPunct(',')) continue;
+        if (!after.IsPunct('>')) return fail();
+        break;
+    }
+    const PovLexer::Mark end = lexer_.Save();
+    const PovToken after = lexer_.Next();
+    lexer_.Restore(end);
+    if (IsBinaryOperator(after, false) || after.IsPunct('.') || after.IsPunct('(') ||
+        after.IsPunct('['))
+        return fail();
+    return count;
+}
+
+// ---- triangles ----------------------------------------------------------------------------
+
+bool WholeScanner::ReadTextureName(std::string_view& name) {
+    // "{ NAME }" after the keyword; the lexer stands after the "}" either way.
+    if (!TakePunct('{')) return false;
+    const PovLexer::Mark mark = lexer_.Save();
+    const PovToken word = lexer_.Next();
+    if (word.kind == PovTokenKind::Word && TakePunct('}')) {
+        name = word.text;
+        return true;
+    }
+    lexer_.Restore(mark);
+    (void)SkipRestOfBlock();
+    return false;
+}
+
+bool WholeScanner::ReadUvs(Triangle& triangle) {
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) (void)TakePunct(',');
+        PovLiteralVector uv;
+        if (ReadLiteralVector(lexer_, uv) != PovVectorRead::Literal) return false;
+        triangle.uv[k][0] = ComponentValue(uv.components[0]);
+        triangle.uv[k][1] = ComponentValue(uv.components[1]);
+    }
+    triangle.hasUv = true;
+    return true;
+}
+
+Read WholeScanner::ParseTriangle(bool smooth, std::int64_t line, Triangle& triangle) {
+    triangle = Triangle{};
+    triangle.smooth = smooth;
+    triangle.line = line;
+    if (!TakePunct('{')) {
+        // No block of its own: nothing to read (a "}" after it is the body's).
+        return Peek().kind == PovTokenKind::End ? Read::FileEnded : Read::LeftOut;
+    }
+    const auto leaveOut = [&] { return SkipRestOfBlock() ? Read::LeftOut : Read::FileEnded; };
+    const int count = smooth ? 6 : 3;
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) (void)TakePunct(',');
+        PovLiteralVector vector;
+        const PovVectorRead read = ReadLiteralVector(lexer_, vector);
+        if (read == PovVectorRead::End) return Read::FileEnded;
+        if (read != PovVectorRead::Literal) return leaveOut();
+        const Vec3 value = VectorValue(vector);
+        if (smooth) {
+            (k % 2 == 0 ? triangle.points : triangle.normals)[k / 2] = value;
+        } else {
+            triangle.points[k] = value;
+        }
+    }
+    // What may follow the vectors, up to the triangle's "}".
+    for (;;) {
+        const PovToken token = lexer_.Next();
+        switch (token.kind) {
+            case PovTokenKind::End:
+            case PovTokenKind::Unterminated:
+                return Read::Ok;  // its vectors were all read
+            case PovTokenKind::Punct:
+                if (token.IsPunct('}')) return Read::Ok;
+                if (token.IsPunct('{') && !SkipRestOfBlock()) return Read::Ok;
+                break;
+            case PovTokenKind::Word:
+                if (token.text == "uv_vectors") {
+                    if (!ReadUvs(triangle)) return leaveOut();
+                } else if (token.text == "texture") {
+                    std::string_view name;
+                    if (ReadTextureName(name)) {
+                        triangle.textureCount = 1;
+                        triangle.textures[0] = name;
+                    }
+                } else if (token.text == "texture_list") {
+                    if (!TakePunct('{')) break;
+                    std::string_view names[3];
+                    bool read = true;
+                    for (int k = 0; k < 3 && read; ++k) {
+                        if (k > 0) (void)TakePunct(',');
+                        const PovLexer::Mark mark = lexer_.Save();
+                        const PovToken word = lexer_.Next();
+                        read = word.kind == PovTokenKind::Word;
+                        if (read) {
+                            names[k] = word.text;
+                        } else {
+                            lexer_.Restore(mark);
+                        }
+                    }
+                    if (read && TakePunct('}')) {
+                        triangle.textureCount = 3;
+                        for (int k = 0; k < 3; ++k) triangle.textures[k] = names[k];
+                    } else if (!SkipRestOfBlock()) {
+                        return Read::Ok;
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void WholeScanner::SettleQuick() {
+    quick_.Settle(scan_);
+    CheckFastArea();
+}
+
+// The last fast triangle's area, now that its texts have their ids: one of zero area is
+// noted for removal when its row is finished.
+void WholeScanner::CheckFastArea() {
+    if (fastRow_ < 0) return;
+    const auto r = static_cast<std::size_t>(fastRow_);
+    const CornerRow* c = &scan_.corners[r];
+    const VectorPool& pool = scan_.pool;
+    if (ZeroArea(pool.Values(c[0].vertex), pool.Values(c[1].vertex), pool.Values(c[2].vertex))) {
+        fastTally_->dropped.push_back(fastRow_);
+        if (scan_.zeroArea.count++ == 0) scan_.zeroArea.firstLine = fastLine_;
+    }
+    fastRow_ = -1;
+}
+
+bool WholeScanner::FastTriangle(RowTally& tally) {
+    // The keyword has just been read: "{" on the same line, then the six vectors up to "}",
+    // nothing else on the way.
+    const char* s = text_.data();
+    const std::size_t n = text_.size();
+    std::size_t i = lexer_.Offset();
+    while (i < n && IsBlankChar(s[i])) ++i;
+    if (i >= n || s[i] != '{') return false;
+    const std::size_t begin = ++i;
+    const char* close = PlainTriangleEnd(s + begin, s + n);
+    if (!close) return false;
+    i = static_cast<std::size_t>(close - s);
+
+    const Bounds vertexBounds = scan_.vertices;
+    const Bounds normalBounds = scan_.normals;
+    quick_.BeginTriangle();
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    std::uint32_t ids[6];
+    const int read = quick_.ReadTriangle(std::string_view(s + begin, i - begin), pos, end,
+                                         initialise_, scan_, ids);
+    CheckFastArea();  // the triangle before has its ids now
+    if (read < 6) {
+        // A number the quick reader does not take: the general way reads the triangle again.
+        scan_.vertices = vertexBounds;
+        scan_.normals = normalBounds;
+        quick_.ForgetTriangle();
+        return false;
+    }
+    const std::size_t before = scan_.corners.size() - 3;
+    if (!scan_.cornerTextures.empty()) scan_.cornerTextures.resize(before + 3, -1);
+    if (!scan_.cornerUvs.empty()) scan_.cornerUvs.resize(before + 3, -1);
+    fastRow_ = static_cast<std::int64_t>(before);
+    fastLine_ = lexer_.Line();
+    fastTally_ = &tally;
+    initialise_ = false;
+    ++tally.faces;
+    lexer_.Restore({i + 1, lexer_.State()});
+    return true;
+}
+
+void WholeScanner::AddTextures(const Triangle& triangle, std::size_t before) {
+    if (triangle.textureCount == 0) {
+        if (!scan_.cornerTextures.empty()) scan_.cornerTextures.resize(before + 3, -1);
+        return;
+    }
+    if (scan_.cornerTextures.size() < before) scan_.cornerTextures.resize(before, -1);
+    for (int k = 0; k < 3; ++k) {
+        const std::string_view name = triangle.textures[triangle.textureCount == 3 ? k : 0];
+        auto [it, added] = textureIndex_.try_emplace(std::string(name),
+                                                     static_cast<std::int32_t>(
+                                                         scan_.textureNames.size()));
+        if (added) scan_.textureNames.emplace_back(name);
+        scan_.cornerTextures.push_back(it->second);
+    }
+}
+
+void WholeScanner::AddUvs(const Triangle& triangle, std::size_t before) {
+    if (!triangle.hasUv) {
+        if (!scan_.cornerUvs.empty()) scan_.cornerUvs.resize(before + 3, -1);
+        return;
+    }
+    if (scan_.cornerUvs.size() < before) scan_.cornerUvs.resize(before, -1);
+    for (int k = 0; k < 3; ++k) {
+        std::string text = UvText(triangle.uv[k][0], triangle.uv[k][1]);
+        auto [it, added] =
+            uvIndex_.try_emplace(text, static_cast<std::int32_t>(scan_.uvTexts.size()));
+        if (added) scan_.uvTexts.push_back(std::move(text));
+        scan_.cornerUvs.push_back(it->second);
+    }
+}
+
+void WholeScanner::Commit(const Triangle& triangle, RowTally& tally) {
+    const Vec3* p = triangle.points;
+    if (ZeroArea(p[0], p[1], p[2])) {
+        if (scan_.zeroArea.count++ == 0) scan_.zeroArea.firstLine = triangle.line;
+        return;
+    }
+    SettleQuick();  // earlier texts take their ids first: ids follow the order of the file
+    char text[kMaxVectorText];
+    const auto intern = [&](const Vec3& v, Bounds& bounds, bool first) {
+        Widen(bounds, v, first);
+        return scan_.pool.Intern(std::string_view(text, WriteVectorText(v, text)));
+    };
+    CornerRow rows[3];
+    if (triangle.smooth) {
+        for (int k = 0; k < 3; ++k) {
+            rows[k].vertex = intern(p[k], scan_.vertices, initialise_ && k == 0);
+            rows[k].normal = intern(triangle.normals[k], scan_.normals, initialise_ && k == 0);
+        }
+    } else {
+        for (int k = 0; k < 3; ++k) rows[k].vertex = intern(p[k], scan_.vertices, initialise_ && k == 0);
+        const std::uint32_t normal = intern(FaceNormal(p[0], p[1], p[2]), scan_.normals, initialise_);
+        for (CornerRow& row : rows) row.normal = normal;
+        ++tally.flat;
+    }
+    const std::size_t before = scan_.corners.size();
+    scan_.corners.append(rows, 3);
+    AddTextures(triangle, before);
+    AddUvs(triangle, before);
+    initialise_ = false;
+    ++tally.faces;
+}
+
+bool WholeScanner::ReadTriangle(bool smooth, std::int64_t line, RowTally& tally) {
+    if (smooth && FastTriangle(tally)) return true;
+    Triangle triangle;
+    switch (ParseTriangle(smooth, line, triangle)) {
+        case Read::Ok:
+            Commit(triangle, tally);
+            return true;
+        case Read::LeftOut:
+            if (scan_.leftOut.count++ == 0) scan_.leftOut.firstLine = line;
+            return true;
+        case Read::FileEnded:
+            break;
+    }
+    return false;
+}
+
+// Settles the row's last texts and takes out its fast triangles of zero area.
+void WholeScanner::FinishRow(RowTally& tally) {
+    SettleQuick();
+    if (tally.dropped.empty()) return;
+    const auto compact = [&](auto& table) {
+        if (table.empty()) return;
+        std::size_t out = static_cast<std::size_t>(tally.dropped.front());
+        std::size_t next = 0;
+        for (std::size_t r = out; r < table.size(); r += 3) {
+            if (next < tally.dropped.size() && static_cast<std::size_t>(tally.dropped[next]) == r) {
+                ++next;
+                continue;
+            }
+            for (std::size_t k = 0; k < 3; ++k) table[out + k] = table[r + k];
+            out += 3;
+        }
+        table.resize(out);
+    };
+    compact(scan_.corners);
+    compact(scan_.cornerTextures);
+    compact(scan_.cornerUvs);
+    tally.faces -= static_cast<std::int64_t>(tally.dropped.size());
+    tally.dropped.clear();
+}
+
+// ---- statements after the triangles -------------------------------------------------------
+
+bool WholeScanner::ReadTransformBlock(Transform& transform) {
+    // After "transform {": literal modifiers, nested transform blocks and "inverse".
+    transform = Transform{};
+    bool inverse = false;
+    for (;;) {
+        const PovLexer::Mark mark = lexer_.Save();
+        const PovToken token = lexer_.Next();
+        if (token.IsPunct('}')) break;
+        if (token.kind == PovTokenKind::End || token.kind == PovTokenKind::Unterminated)
+            return false;
+        if (token.IsWord("inverse")) {
+            inverse = !inverse;
+            continue;
+        }
+        const BodyItemKind kind =
+            token.kind == PovTokenKind::Word ? StatementKind(token.text) : BodyItemKind::Other;
+        if (kind == BodyItemKind::Other || kind == BodyItemKind::Texture ||
+            kind == BodyItemKind::InsideVector) {
+            // An identifier or anything else: not literal; the block is passed over.
+            lexer_.Restore(mark);
+            (void)SkipRestOfBlock();
+            return false;
+        }
+        const BodyItem item = ReadStatement(token);
+        if (!item.literal) {
+            (void)SkipRestOfBlock();
+            return false;
+        }
+        transform = transform.Then(ModifierOf(item));
+    }
+    if (inverse) transform = Inverse(transform);
+    return true;
+}
+
+BodyItem WholeScanner::ReadStatement(const PovToken& keyword) {
+    BodyItem item;
+    item.kind = StatementKind(keyword.text);
+    const char* start = keyword.text.data();
+    const auto setVector = [&](const Vec3& v) {
+        item.values[0] = v.x;
+        item.values[1] = v.y;
+        item.values[2] = v.z;
+        item.literal = true;
+    };
+    switch (item.kind) {
+        case BodyItemKind::Translate:
+        case BodyItemKind::Rotate:
+        case BodyItemKind::Scale:
+        case BodyItemKind::InsideVector: {
+            double v[3] = {0, 0, 0};
+            double f = 0;
+            const int count = ReadLiteralNumbers(v, 3);
+            if (count >= 2) {
+                setVector({v[0], v[1], v[2]});
+            } else if (count == 0 && ReadLiteralFloat(f)) {
+                setVector({f, f, f});
+            } else {
+                SkipExpression();
+            }
+            break;
+        }
+        case BodyItemKind::Matrix: {
+            double v[12];
+            if (ReadLiteralNumbers(v, 12) == 12) {
+                std::copy(v, v + 12, item.values);
+                item.literal = true;
+            } else {
+                SkipExpression();
+            }
+            break;
+        }
+        case BodyItemKind::Transform: {
+            if (TakePunct('{')) {
+                Transform t;
+                item.literal = ReadTransformBlock(t);
+                if (item.literal) {
+                    for (int r = 0; r < 4; ++r)
+                        for (int c = 0; c < 3; ++c) item.values[r * 3 + c] = t.m[r][c];
+                }
+            } else {
+                SkipExpression();  // a transform identifier
+            }
+            break;
+        }
+        case BodyItemKind::Texture:
+        case BodyItemKind::Other: {
+            if (TakePunct('{')) {
+                (void)SkipRestOfBlock();
+                break;
+            }
+            // A switch such as "hollow on", "hierarchy off", "no_shadow".
+            const PovLexer::Mark mark = lexer_.Save();
+            const PovToken value = lexer_.Next();
+            if (!(value.kind == PovTokenKind::Number ||
+                  (value.kind == PovTokenKind::Word && IsOnOffWord(value.text))))
+                lexer_.Restore(mark);
+            break;
+        }
+    }
+    item.text.assign(start, static_cast<std::size_t>(Here() - start));
+    return item;
+}
+
+// ---- meshes -------------------------------------------------------------------------------
+
+void WholeScanner::ReadMesh(std::string declaredName) {
+    MeshRow row = NewRow(std::move(declaredName));
+    RowTally tally;
+    tally.firstCorner = static_cast<std::int64_t>(scan_.corners.size());
+    for (;;) {
+        Progress();
+        const PovLexer::Mark mark = lexer_.Save();
+        const PovToken token = lexer_.Next();
+        if (token.kind == PovTokenKind::End || token.kind == PovTokenKind::Unterminated) {
+            fileEnded_ = true;
+            break;
+        }
+        if (token.IsPunct('}')) break;
+        if (token.kind == PovTokenKind::Directive) {
+            SkipDirective(token, row.evaluates);
+            continue;
+        }
+        if (token.kind != PovTokenKind::Word) continue;
+        if (token.text == "smooth_triangle" || token.text == "triangle") {
+            if (!ReadTriangle(token.text == "smooth_triangle", token.line, tally)) {
+                fileEnded_ = true;
+                break;
+            }
+            continue;
+        }
+        if (token.text == "mesh" || token.text == "mesh2" || token.text == "union") {
+            // The body was not closed: the next object starts here.
+            lexer_.Restore(mark);
+            break;
+        }
+        if (IsReservedWord(token.text)) {
+            row.tail.push_back(ReadStatement(token));
+            continue;
+        }
+        // An identifier: a macro call adds what POV-Ray evaluates.
+        if (TakePunct('(')) {
+            row.evaluates = true;
+            (void)SkipParens('(', ')');
+        }
+    }
+    FinishRow(tally);
+    row.faceCount = tally.faces;
+    row.flatFaces = tally.flat;
+    row.firstCorner = tally.firstCorner;
+    scan_.meshes.push_back(std::move(row));
+}
+
+// ---- unions -------------------------------------------------------------------------------
+
+// An object member "object { triangle {...} texture { NAME } modifiers }", its "{" read.
+WholeScanner::Body WholeScanner::ReadObjectMember(bool dry, std::vector<Triangle>* into,
+                                                  RowTally* tally, int& triangles,
+                                                  bool& evaluates) {
+    const PovToken keyword = lexer_.Next();
+    if (!(keyword.IsWord("triangle") || keyword.IsWord("smooth_triangle"))) return Body::Refused;
+    Triangle triangle;
+    const Read read = ParseTriangle(keyword.IsWord("smooth_triangle"), keyword.line, triangle);
+    if (read == Read::FileEnded) return Body::FileEnded;
+    ++triangles;
+    Transform transform;
+    bool literal = read == Read::Ok;
+    std::string_view texture;
+    for (;;) {
+        const PovToken token = lexer_.Next();
+        if (token.IsPunct('}')) break;
+        if (token.kind == PovTokenKind::End || token.kind == PovTokenKind::Unterminated)
+            return Body::FileEnded;
+        if (token.kind == PovTokenKind::Directive) {
+            SkipDirective(token, evaluates);
+            continue;
+        }
+        if (token.IsWord("texture")) {
+            if (!ReadTextureName(texture)) return Body::Refused;
+            continue;
+        }
+        if (token.kind != PovTokenKind::Word) return Body::Refused;
+        const BodyItemKind kind = StatementKind(token.text);
+        if (kind == BodyItemKind::Other || kind == BodyItemKind::InsideVector) return Body::Refused;
+        const BodyItem item = ReadStatement(token);
+        if (!item.literal) literal = false;
+        transform = transform.Then(ModifierOf(item));
+    }
+    if (dry) return Body::Closed;
+    if (!literal) {
+        if (scan_.leftOut.count++ == 0) scan_.leftOut.firstLine = keyword.line;
+        return Body::Closed;
+    }
+    triangle.Apply(transform);
+    if (triangle.textureCount == 0 && !texture.empty()) {
+        triangle.textureCount = 1;
+        triangle.textures[0] = texture;
+    }
+    if (into) {
+        into->push_back(triangle);
+    } else {
+        Commit(triangle, *tally);
+    }
+    return Body::Closed;
+}
+
+// The members of a union, its "{" read. The top union (level 0) commits its triangles into
+// its row and keeps its own statements in the row's tail; a nested one gathers its members
+// `into` its parent's list with its own texture and modifiers applied. `dry` reads only to
+// tell whether the union holds nothing but triangles.
+WholeScanner::Body WholeScanner::ReadUnionBody(bool dry, int level, MeshRow* row,
+                                               RowTally* tally, std::vector<Triangle>* into,
+                                               int& triangles) {
+    std::vector<Triangle> nested;
+    std::vector<Triangle>* members = level == 0 ? nullptr : &nested;
+    bool evaluates = false;
+    bool inTail = false;
+    Transform transform;
+    bool literal = true;
+    std::string_view texture;
+    Body end = Body::Closed;
+    for (;;) {
+        if (level == 0) Progress();
+        const PovToken token = lexer_.Next();
+        if (token.kind == PovTokenKind::End || token.kind == PovTokenKind::Unterminated) {
+            end = Body::FileEnded;
+            break;
+        }
+        if (token.IsPunct('}')) break;
+        if (token.kind == PovTokenKind::Directive) {
+            SkipDirective(token, evaluates);
+            continue;
+        }
+        if (token.kind != PovTokenKind::Word) continue;
+        const bool smooth = token.text == "smooth_triangle";
+        if (!inTail && (smooth || token.text == "triangle")) {
+            ++triangles;
+            if (dry) {
+                Triangle ignored;
+                if (ParseTriangle(smooth, token.line, ignored) == Read::FileEnded) {
+                    end = Body::FileEnded;
+                    break;
+                }
+            } else if (members) {
+                Triangle triangle;
+                const Read read = ParseTriangle(smooth, token.line, triangle);
+                if (read == Read::FileEnded) {
+                    end = Body::FileEnded;
+                    break;
+                }
+                if (read == Read::Ok) {
+                    members->push_back(triangle);
+                } else if (scan_.leftOut.count++ == 0) {
+                    scan_.leftOut.firstLine = token.line;
+                }
+            } else if (!ReadTriangle(smooth, token.line, *tally)) {
+                end = Body::FileEnded;
+                break;
+            }
+            continue;
+        }
+        if (!inTail && (token.text == "object" || token.text == "union")) {
+            if (!TakePunct('{')) return Body::Refused;
+            const Body member =
+                token.text == "object"
+                    ? ReadObjectMember(dry, members, tally, triangles, evaluates)
+                    : ReadUnionBody(dry, level + 1, nullptr, tally, members, triangles);
+            if (member == Body::Refused) return Body::Refused;
+            if (member == Body::FileEnded) {
+                end = Body::FileEnded;
+                break;
+            }
+            continue;
+        }
+        if (!IsReservedWord(token.text)) {
+            if (Peek().IsPunct('(')) {
+                evaluates = true;  // a macro call: what it adds is not read
+                (void)TakePunct('(');
+                (void)SkipParens('(', ')');
+                continue;
+            }
+            return Body::Refused;  // an object identifier, or anything POV-Ray would refuse
+        }
+        const BodyItemKind kind = StatementKind(token.text);
+        if (kind == BodyItemKind::Other && Peek().IsPunct('{') &&
+            token.text != "interior" && token.text != "interior_texture" &&
+            token.text != "material" && token.text != "bounded_by" &&
+            token.text != "clipped_by" && token.text != "photons" && token.text != "radiosity" &&
+            token.text != "pigment" && token.text != "normal" && token.text != "finish")
+            return Body::Refused;  // another object: a sphere, a mesh, a box...
+        inTail = true;
+        if (level == 0) {
+            BodyItem item = ReadStatement(token);
+            if (row) row->tail.push_back(std::move(item));
+            continue;
+        }
+        // A nested union's own statements: an identifier texture and literal modifiers.
+        if (kind == BodyItemKind::Texture) {
+            if (!ReadTextureName(texture)) return Body::Refused;
+            continue;
+        }
+        if (kind == BodyItemKind::Other || kind == BodyItemKind::InsideVector) return Body::Refused;
+        const BodyItem item = ReadStatement(token);
+        if (!item.literal) literal = false;
+        transform = transform.Then(ModifierOf(item));
+    }
+    if (row && evaluates) row->evaluates = true;
+    if (dry || level == 0) return end;
+    for (Triangle& triangle : nested) {
+        if (!literal) {
+            if (scan_.leftOut.count++ == 0) scan_.leftOut.firstLine = triangle.line;
+            continue;
+        }
+        triangle.Apply(transform);
+        if (triangle.textureCount == 0 && !texture.empty()) {
+            triangle.textureCount = 1;
+            triangle.textures[0] = texture;
+        }
+        if (into) {
+            into->push_back(triangle);
+        } else {
+            Commit(triangle, *tally);
+        }
+    }
+    return end;
+}
+
+void WholeScanner::TryUnion(std::string declaredName) {
+    // Read once to see that every member is a triangle, then again for the tables.
+    const PovLexer::Mark start = lexer_.Save();
+    int triangles = 0;
+    const Body checked = ReadUnionBody(true, 0, nullptr, nullptr, nullptr, triangles);
+    lexer_.Restore(start);
+    if (checked == Body::Refused || triangles == 0) return;  // its members are read as any text
+
+    MeshRow row = NewRow(std::move(declaredName));
+    row.kind = MeshKind::Union;
+    RowTally tally;
+    tally.firstCorner = static_cast<std::int64_t>(scan_.corners.size());
+    triangles = 0;
+    if (ReadUnionBody(false, 0, &row, &tally, nullptr, triangles) == Body::FileEnded)
+        fileEnded_ = true;
+    FinishRow(tally);
+    row.faceCount = tally.faces;
+    row.flatFaces = tally.flat;
+    row.firstCorner = tally.firstCorner;
+    scan_.meshes.push_back(std::move(row));
+}
+
+// ---- the file -----------------------------------------------------------------------------
+
+void WholeScanner::Run() {
+    // "#declare NAME =" or "#local NAME =" just before: the name of the object that follows.
+    int declareStep = 0;  // 1: after the directive, 2: after NAME, 3: after "="
+    std::string_view declared;
+    while (!fileEnded_) {
+        Progress();
+        const PovToken token = lexer_.Next();
+        if (token.kind == PovTokenKind::End) break;
+        const int step = declareStep;
+        declareStep = 0;
+        switch (token.kind) {
+            case PovTokenKind::Directive: {
+                const std::string_view name = token.DirectiveName();
+                if (name == "declare" || name == "local") declareStep = 1;
+                break;
+            }
+            case PovTokenKind::Punct:
+                if (step == 2 && token.IsPunct('=')) declareStep = 3;
+                break;
+            case PovTokenKind::Word: {
+                if (step == 1) {
+                    declared = token.text;
+                    declareStep = 2;
+                    break;
+                }
+                const std::string name = step == 3 ? std::string(declared) : std::string();
+                if (token.text == "mesh") {
+                    if (TakePunct('{')) ReadMesh(name);
+                } else if (token.text == "mesh2") {
+                    if (TakePunct('{') && !SkipRestOfBlock()) fileEnded_ = true;
+                } else if (token.text == "union") {
+                    if (TakePunct('{')) TryUnion(name);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    ShowProgress();
+}
+
+// `value` where it is finite, else the largest double of its sign.
+double Saturated(double value) {
+    if (std::isfinite(value)) return value;
+    return std::copysign(std::numeric_limits<double>::max(), value);
+}
+
+// The centre and view size from the vertex bounds, as the classic scanner forms them.
+void ComputeDerivedValues(ScanResult& s) {
+    const Vec3& lo = s.vertices.min;
+    const Vec3& hi = s.vertices.max;
+    const double dx = hi.x - lo.x;
+    const double dy = hi.y - lo.y;
+    const double dz = hi.z - lo.z;
+    s.viewSize = 1.2 * std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!std::isfinite(s.viewSize)) {
+        const double diagonal =
+            std::hypot(hi.x / 2 - lo.x / 2, hi.y / 2 - lo.y / 2, hi.z / 2 - lo.z / 2);
+        s.viewSize = Saturated(2.4 * diagonal);
+    }
+    const auto middle = [](double a, double b) {
+        const double m = (a + b) / 2;
+        return std::isfinite(m) ? m : a / 2 + b / 2;
+    };
+    s.center = {middle(lo.x, hi.x), middle(lo.y, hi.y), middle(lo.z, hi.z)};
+}
+
+void StartScan(ScanResult& scan) {
+    scan.meshes.clear();
+    scan.corners.release();
+    scan.pool.Clear();
+    scan.leftOut = LeftOutTriangles{};
+    scan.vertices = scan.normals = Bounds{};
+    scan.center = Vec3{};
+    scan.viewSize = 0;
+    scan.textureNames.clear();
+    scan.cornerTextures.release();
+    scan.uvTexts.clear();
+    scan.cornerUvs.release();
+    scan.zeroArea = LeftOutTriangles{};
+}
+
+void ScanText(std::string_view text, const std::string& name, ScanResult& scan,
+              Controls& controls) {
+    WholeScanner scanner(text, name, scan, controls);
+    scanner.Run();
+    if (!scan.meshes.empty()) ComputeDerivedValues(scan);
+    controls.SetProgress(0);
+}
+
+// The last part of a path: the file's name.
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& controls) {
+    StartScan(scan);
+    const auto fail = [&](Status status) {
+        controls.SetProgress(0);
+        return status;
+    };
+    // Opened without blocking, so that a FIFO or device is refused rather than waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(Status::FromErrno(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(Status::FromErrno(err));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(Status::Failure("Not a regular file"));
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) {
+        ::close(fd);
+        ScanText({}, BaseName(path), scan, controls);
+        return Status::Success();
+    }
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    const int mapError = errno;
+    ::close(fd);
+    if (map == MAP_FAILED) return fail(Status::FromErrno(mapError));
+    (void)::madvise(map, size, MADV_SEQUENTIAL);
+    ScanText(std::string_view(static_cast<const char*>(map), size), BaseName(path), scan,
+             controls);
+    ::munmap(map, size);
+    return Status::Success();
+}
+
+bool ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& controls,
+                     std::string* error) {
+    Status status = ScanWholeMeshes(path, scan, controls);
+    if (status.ok()) return true;
+    if (error) *error = std::move(status.reason);
+    return false;
+}
+
+void ScanWholeMeshesInText(std::string_view text, const std::string& name, ScanResult& scan,
+                           Controls& controls) {
+    StartScan(scan);
+    ScanText(text, name, scan, controls);
+}
+
+}  // namespace polyknit
