@@ -68,8 +68,11 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
     return Load64(a + n - 8) == Load64(b + n - 8);
 }
 
-// A hash of a raw text and a kind, 16 bytes a step in two lanes that multiply side by side
-// (the last step overlapping), mixed once at the end.
+// The hash of a raw text and a kind, for the tables of recent texts: a two-lane multiply-xor
+// hash, 16 bytes a step (the last step overlapping), each lane's 8-byte words multiplied by a
+// Murmur3 fmix64 constant so that the two multiply side by side, the lanes joined by the
+// SplitMix64 multipliers and finished by a multiply-xorshift. It suffices because the tables
+// are caches: a collision only loses an entry, and every hit compares the raw bytes.
 std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
     std::uint64_t a = ((n << 1) | static_cast<std::uint64_t>(kind)) * 0x9e3779b97f4a7c15ull;
     std::uint64_t b = 0xc2b2ae3d27d4eb4full;

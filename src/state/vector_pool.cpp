@@ -18,6 +18,9 @@ std::uint64_t Bits(double v) {
     return b;
 }
 
+// A multiply-xorshift finaliser of the SplitMix64 / Murmur3 fmix64 kind (xorshift 32,
+// multiply by an odd constant, xorshift 32): every input bit reaches the upper half, from
+// which the slot index and the check bits are taken.
 std::uint64_t Mix(std::uint64_t h) {
     h ^= h >> 32;
     h *= 0xd6e8feb86659fd93ull;
@@ -25,6 +28,10 @@ std::uint64_t Mix(std::uint64_t h) {
     return h;
 }
 
+// The hash of a decimal text's digits: each component's digits times its own odd 64-bit
+// constant (the golden ratio of Fibonacci hashing, two xxHash64 primes), rotated apart, xored
+// with the decimal counts and signs, then mixed by Mix. It suffices because every match is checked against
+// the numbers and the decimal counts, so a collision only costs a probe.
 std::uint64_t HashDigits(const DecimalDigits& d, std::uint16_t format) {
     const std::uint64_t a = d.digits[0] * 0x9e3779b97f4a7c15ull;
     const std::uint64_t b = d.digits[1] * 0xc2b2ae3d27d4eb4full;
@@ -48,7 +55,10 @@ std::uint64_t HashKey(const Vec3& key, std::uint16_t format) {
     return HashDigits(DigitsOf(key, format), format);
 }
 
-// FNV-1a over 8-byte words, for the texts kept as they are.
+// The hash of a text kept as it is: FNV-1a (offset basis and prime of the 64-bit FNV) taken a
+// word of 8 bytes at a time, with an xorshift per word so that the high bits reach the low
+// ones, seeded with the length and finished with Mix. Kept texts are few (only texts that are
+// no decimal texts) and every match is compared with the whole text, so it suffices.
 std::uint64_t HashText(std::string_view text) {
     std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
     std::size_t i = 0;
@@ -70,6 +80,18 @@ constexpr std::uint64_t kHashBits = 0xFFFFFFFF00000000ull;
 std::uint64_t Slot(std::uint64_t hash, std::uint32_t id) { return (hash & kHashBits) | id; }
 
 std::size_t SlotIndex(std::uint64_t hash, std::size_t mask) { return (hash >> 32) & mask; }
+
+// Linear probing from the index the hash names: the first index whose slot is empty or for
+// which `same(slot)` holds. The table is never full (it grows at three quarters).
+template <class Same>
+inline std::size_t FirstSlot(const PodVector<std::uint64_t>& slots, std::uint64_t hash,
+                             Same&& same) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = SlotIndex(hash, mask);; i = (i + 1) & mask) {
+        const std::uint64_t slot = slots[i];
+        if (slot == kEmptySlot || same(slot)) return i;
+    }
+}
 
 bool SameKey(const Vec3& a, const Vec3& b) {
     return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
@@ -185,34 +207,28 @@ std::uint32_t VectorPool::Find(std::string_view text) const {
     return FindKey(Vec3{}, kTextKept, text, HashText(text));
 }
 
+std::size_t VectorPool::Probe(const Vec3& key, std::uint16_t format, std::string_view text,
+                              std::uint64_t hash) const {
+    const std::uint64_t want = Slot(hash, 0);
+    return FirstSlot(slots_, hash, [&](std::uint64_t slot) {
+        if ((slot & kHashBits) != want) return false;
+        const auto id = static_cast<std::uint32_t>(slot);
+        if (formats_[id] != format) return false;
+        return format == kTextKept ? KeptText(id) == text : SameKey(values_[id], key);
+    });
+}
+
 std::uint32_t VectorPool::FindKey(const Vec3& key, std::uint16_t format, std::string_view text,
                                   std::uint64_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t want = Slot(hash, 0);
-    for (std::size_t i = SlotIndex(hash, mask);; i = (i + 1) & mask) {
-        const std::uint64_t slot = slots_[i];
-        if (slot == kEmptySlot) return kNoId;
-        if ((slot & 0xFFFFFFFF00000000ull) != want) continue;
-        const auto id = static_cast<std::uint32_t>(slot);
-        if (formats_[id] != format) continue;
-        if (format == kTextKept ? KeptText(id) == text : SameKey(values_[id], key)) return id;
-    }
+    const std::uint64_t slot = slots_[Probe(key, format, text, hash)];
+    return slot == kEmptySlot ? kNoId : static_cast<std::uint32_t>(slot);
 }
 
 std::uint32_t VectorPool::InternKey(const Vec3& key, std::uint16_t format, std::string_view text,
                                     std::uint64_t hash) {
     if ((values_.size() + 1) * 4 > slots_.size() * 3) Grow();
-    const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t want = Slot(hash, 0);
-    std::size_t i = SlotIndex(hash, mask);
-    for (;; i = (i + 1) & mask) {
-        const std::uint64_t slot = slots_[i];
-        if (slot == kEmptySlot) break;
-        if ((slot & 0xFFFFFFFF00000000ull) != want) continue;
-        const auto id = static_cast<std::uint32_t>(slot);
-        if (formats_[id] != format) continue;
-        if (format == kTextKept ? KeptText(id) == text : SameKey(values_[id], key)) return id;
-    }
+    const std::size_t i = Probe(key, format, text, hash);
+    if (slots_[i] != kEmptySlot) return static_cast<std::uint32_t>(slots_[i]);
     const auto id = static_cast<std::uint32_t>(values_.size());
     if (format == kTextKept) {
         assert(text.size() <= kMaxText);  // WriteText's room
@@ -257,13 +273,8 @@ void VectorPool::Grow() {
     slots_.reserve(size);
     slots_.AdviseLargePages();
     slots_.assign(size, kEmptySlot);
-    const std::size_t mask = size - 1;
-    for (const std::uint64_t slot : old) {
-        if (slot == kEmptySlot) continue;
-        std::size_t i = SlotIndex(slot, mask);
-        while (slots_[i] != kEmptySlot) i = (i + 1) & mask;
-        slots_[i] = slot;
-    }
+    for (const std::uint64_t slot : old)
+        if (slot != kEmptySlot) slots_[FirstSlot(slots_, slot, [](std::uint64_t) { return false; })] = slot;
 }
 
 void VectorPool::Clear() {

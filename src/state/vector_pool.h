@@ -87,6 +87,10 @@ class VectorPool {
                             std::uint64_t hash);
     std::uint32_t FindKey(const Vec3& key, std::uint16_t format, std::string_view text,
                           std::uint64_t hash) const;
+    // The table index that holds this text, or the empty one where it would go (the one
+    // probe loop of the table).
+    inline std::size_t Probe(const Vec3& key, std::uint16_t format, std::string_view text,
+                             std::uint64_t hash) const;
     std::string_view KeptText(std::uint32_t id) const;
     void Grow();
 
