@@ -178,9 +178,8 @@ std::string CanonicalNumber(double value) {
     return {buf, WriteCanonicalNumber(value, buf)};
 }
 
-std::string CanonicalVector(double x, double y, double z) {
-    char buf[kMaxCanonicalVector];
-    char* o = buf;
+std::size_t WriteCanonicalVector(double x, double y, double z, char* out) {
+    char* o = out;
     *o++ = '<';
     o += WriteCanonicalNumber(x, o);
     *o++ = ',';
@@ -190,7 +189,12 @@ std::string CanonicalVector(double x, double y, double z) {
     *o++ = ' ';
     o += WriteCanonicalNumber(z, o);
     *o++ = '>';
-    return {buf, static_cast<std::size_t>(o - buf)};
+    return static_cast<std::size_t>(o - out);
+}
+
+std::string CanonicalVector(double x, double y, double z) {
+    char buf[kMaxCanonicalVector];
+    return {buf, WriteCanonicalVector(x, y, z, buf)};
 }
 
 }  // namespace polyknit

@@ -342,7 +342,9 @@ std::string CanonicalNumber(double value);
 // Room for the longest canonical vector text "<x, y, z>".
 inline constexpr std::size_t kMaxCanonicalVector = 3 * kMaxCanonicalNumber + 8;
 
-// "<x, y, z>" with each component's canonical number text.
+// "<x, y, z>" with each component's canonical number text: written at `out` (room for
+// kMaxCanonicalVector characters) with its length given, or as a string.
+std::size_t WriteCanonicalVector(double x, double y, double z, char* out);
 std::string CanonicalVector(double x, double y, double z);
 
 }  // namespace polyknit
