@@ -31,8 +31,9 @@ constexpr const char* kSynopsis = "Usage: polyknit-convert [options] INPUT [OUTP
 constexpr const char* kHelp =
     "Usage: polyknit-convert [options] INPUT [OUTPUT]\n"
     "\n"
-    "Finds the meshes of smooth triangles in the POV-Ray scene file INPUT and writes them as\n"
-    "one #declared mesh2 object to OUTPUT, every distinct vertex and normal stored once.\n"
+    "Finds the meshes of the POV-Ray scene file INPUT (and its unions of triangles) and\n"
+    "writes them as one #declared mesh2 object to OUTPUT, every distinct vertex and normal\n"
+    "stored once, with the meshes' textures, uv and modifiers.\n"
     "Without OUTPUT the file is written beside INPUT, its extension replaced by \"_mesh2.inc\"\n"
     "(scene.inc gives scene_mesh2.inc); an existing OUTPUT is replaced only when the\n"
     "conversion succeeds.\n"
@@ -41,13 +42,17 @@ constexpr const char* kHelp =
     "  -n, --name NAME         object name (default MeshObject): letters A-Z and a-z,\n"
     "                          digits and \"_\", not starting with a digit\n"
     "  -s, --scene             include texture declarations and the default scene\n"
-    "  -x, --exclude MESH      leave a mesh out; MESH is its list name (Mesh001) or its\n"
-    "                          row index (1); repeatable\n"
+    "  -x, --exclude MESH      leave a mesh out; MESH is its list name (Mesh001), the name\n"
+    "                          the file declares it by (Link_2) or its row index (1);\n"
+    "                          repeatable\n"
     "  -t, --texture MESH=TEX  assign texture TEX to MESH as if TEX were typed in the\n"
     "                          texture box with MESH current and Enter pressed; an existing\n"
     "                          name in any letter case is reused; repeatable, applied in the\n"
     "                          order given and before the exclusions\n"
     "  -l, --list              scan only: print the mesh list and the input summary\n"
+    "      --classic           the classic reading: smooth triangles only, \"mesh\" found\n"
+    "                          anywhere in the text, nothing of the file's textures, uv or\n"
+    "                          modifiers\n"
     "  -q, --quiet             no progress display\n"
     "  -h, --help              show this help\n"
     "      --version           show the version\n"
@@ -62,6 +67,7 @@ struct Settings {
     std::string objectName = "MeshObject";
     bool withScene = false;
     bool listOnly = false;
+    bool classic = false;
     bool quiet = false;
     std::vector<std::pair<std::string, std::string>> textures;  // (mesh, texture), in order
     std::vector<std::string> exclusions;
@@ -88,10 +94,11 @@ Request ParseCommandLine(int argc, char** argv, Settings& settings, std::string&
     const QCommandLineOption exclude({"x", "exclude"}, "leave a mesh out", "MESH");
     const QCommandLineOption texture({"t", "texture"}, "assign a texture", "MESH=TEX");
     const QCommandLineOption list({"l", "list"}, "scan only");
+    const QCommandLineOption classic("classic", "the classic reading");
     const QCommandLineOption quiet({"q", "quiet"}, "no progress display");
     const QCommandLineOption help({"h", "help"}, "show the help");
     const QCommandLineOption version("version", "show the version");
-    parser.addOptions({name, scene, exclude, texture, list, quiet, help, version});
+    parser.addOptions({name, scene, exclude, texture, list, classic, quiet, help, version});
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -116,6 +123,7 @@ Request ParseCommandLine(int argc, char** argv, Settings& settings, std::string&
     if (positional.size() == 2) settings.output = RawArgument(positional[1], argc, argv);
     settings.withScene = parser.isSet(scene);
     settings.listOnly = parser.isSet(list);
+    settings.classic = parser.isSet(classic);
     settings.quiet = parser.isSet(quiet);
     if (parser.isSet(name)) settings.objectName = Utf8(parser.value(name));
     for (const QString& value : parser.values(exclude)) settings.exclusions.push_back(Utf8(value));
@@ -232,6 +240,11 @@ int FindMesh(const AppState& state, const std::string& key) {
     for (std::int64_t row = 0; row < state.scan.MeshCount(); ++row) {
         if (state.scan.meshes[static_cast<std::size_t>(row)].name == key) return static_cast<int>(row);
     }
+    // The name the file declares it by (the first mesh declared so, should several be).
+    for (std::int64_t row = 0; row < state.scan.MeshCount(); ++row) {
+        const MeshRow& mesh = state.scan.meshes[static_cast<std::size_t>(row)];
+        if (!mesh.declaredName.empty() && mesh.declaredName == key) return static_cast<int>(row);
+    }
     if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos) return -1;
     std::int64_t row = 0;
     const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), row);
@@ -268,6 +281,7 @@ int RunConversion(const Settings& settings, std::ostream& out, std::ostream& err
                   bool showProgress) {
     AppState state;
     ResetToStartDefaults(state);
+    if (settings.classic) state.reading = Reading::Classic;
     CliControls controls(err, showProgress);
 
     const LoadOutcome loaded = LoadScene(state, controls, settings.input);

@@ -12,7 +12,9 @@
 #include "preview/draw_preview.h"
 #include "preview/mesh_list.h"
 #include "text/format.h"
+#include "preview/file_textures.h"
 #include "scan/mesh_scan.h"
+#include "scan/whole_scan.h"
 #include "text/names.h"
 #include "text/status.h"
 #include "text/text_file.h"
@@ -72,6 +74,21 @@ Status CheckWritable(const std::string& path) {
 
 }  // namespace
 
+std::string MeshEntryText(const MeshRow& mesh) {
+    std::string text = mesh.name;
+    if (!mesh.declaredName.empty()) text += " " + mesh.declaredName;
+    if (mesh.kind == MeshKind::Union) text += " union";
+    return text + " (" + PlainNumber(mesh.faceCount) + " faces)";
+}
+
+std::string ZeroAreaNote(const LeftOutTriangles& zeroArea) {
+    if (zeroArea.count == 0) return {};
+    return " " + PlainNumber(zeroArea.count) +
+           (zeroArea.count == 1 ? " triangle" : " triangles") +
+           " without area left out (POV-Ray drops them too), the first on line " +
+           PlainNumber(zeroArea.firstLine) + ".";
+}
+
 std::string LeftOutNote(const LeftOutTriangles& leftOut) {
     if (leftOut.count == 0) return {};
     return " " + PlainNumber(leftOut.count) + (leftOut.count == 1 ? " triangle" : " triangles") +
@@ -106,10 +123,11 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
 
     controls.SetMessage("Scanning " + name + " for meshes.");
     state.startTime = std::chrono::steady_clock::now();
-    const Status scanned = ScanMeshes(path, state.scan, controls);
+    const Status scanned = state.reading == Reading::Classic
+                               ? ScanMeshes(path, state.scan, controls)
+                               : ScanWholeMeshes(path, state.scan, controls);
     // Every mesh is listed checked and included.
-    for (const MeshRow& mesh : state.scan.meshes)
-        controls.AddMeshEntry(mesh.name + " (" + PlainNumber(mesh.faceCount) + " faces)");
+    for (const MeshRow& mesh : state.scan.meshes) controls.AddMeshEntry(MeshEntryText(mesh));
     state.view.includedCount = state.scan.MeshCount();
     controls.SetInputSummary(InputSummary(state.scan, name, size));
     if (!state.scan.meshes.empty()) {
@@ -132,13 +150,15 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
     controls.SetEnabled(ControlGroup::View, true);
     controls.SetEnabled(ControlGroup::Meshes, true);
     controls.SetCurrentMesh(0);
+    state.textures[0].useCount = state.scan.MeshCount();
+    // The file's own textures, as if typed, before the first mesh shows its texture.
+    if (state.reading == Reading::Whole) AdoptFileTextures(state, controls);
     SelectMesh(state, controls, 0);
     state.loaded = true;
-    state.textures[0].useCount = state.scan.MeshCount();
     controls.SetMessage(name + " loaded, " + PlainNumber(state.scan.MeshCount()) +
                         " meshes found. Time to load: " +
                         FormatElapsed(SecondsSince(state.startTime)) + "." +
-                        LeftOutNote(state.scan.leftOut));
+                        LeftOutNote(state.scan.leftOut) + ZeroAreaNote(state.scan.zeroArea));
     return LoadOutcome::Loaded;
 }
 

@@ -21,6 +21,13 @@ enum class LoadOutcome {
 // A file that cannot be opened or read gives "Could not open NAME: REASON.".
 LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& path);
 
+// The mesh list's entry for `mesh`: "Mesh000 (212 faces)", with the declared name and "union"
+// where they apply ("Mesh001 Link_2 union (24 faces)").
+std::string MeshEntryText(const MeshRow& mesh);
+
+// " 2 triangles without area left out (...)" (with a blank ahead), or empty.
+std::string ZeroAreaNote(const LeftOutTriangles& zeroArea);
+
 // " 2 triangles left out (...), the first on line 12." (with a blank ahead), the note the load
 // message ends with when the scan left triangles out; empty when it left none.
 std::string LeftOutNote(const LeftOutTriangles& leftOut);

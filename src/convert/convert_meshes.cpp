@@ -4,10 +4,14 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
 #include "convert/mesh2_writer.h"
+#include "convert/tail_plan.h"
+#include "state/transform.h"
+#include "text/names.h"
 #include "text/format.h"
 #include "text/text_file.h"
 
@@ -105,6 +109,84 @@ inline void Index(std::uint32_t id, PodVector<std::uint32_t>& remap,
     }
 }
 
+// True when texture row `row` is the texture that `text` (a texture statement of the file)
+// became in the texture table.
+bool IsRowOf(const AppState& state, int row, const std::string& text) {
+    if (row <= 0 || row > state.LastTextureRow()) return false;
+    const TextureRow& texture = state.textures[static_cast<std::size_t>(row)];
+    const std::string_view identifier = TextureIdentifier(text);
+    return identifier.empty() ? texture.text == text
+                              : texture.text.empty() && texture.name == identifier;
+}
+
+// The texture of a baked mesh: the texture it had before its modifiers, which must move with
+// it, now takes them along inside; a texture after them applies where the mesh now is, as
+// written. Empty where the mesh's texture row stands (no texture, or one the user gave).
+std::string BakedTexture(AppState& state, const MeshRow& mesh) {
+    const int own = OwnTextureItem(mesh);
+    std::string modifiers;
+    std::vector<const BodyItem*> after;
+    bool moved = false;
+    for (std::size_t i = 0; i < mesh.tail.size(); ++i) {
+        const BodyItem& item = mesh.tail[i];
+        if (IsModifier(item.kind)) {
+            modifiers += " " + item.text;
+            moved = true;
+        } else if (item.kind == BodyItemKind::Texture && moved) {
+            after.push_back(&item);
+        }
+    }
+    const bool ownStands =
+        own >= 0 && IsRowOf(state, mesh.textureRow, mesh.tail[static_cast<std::size_t>(own)].text);
+    if (ownStands && after.empty()) {
+        const std::string& text = mesh.tail[static_cast<std::size_t>(own)].text;
+        const std::size_t close = text.rfind('}');
+        return text.substr(0, close) + modifiers + " " + text.substr(close);
+    }
+    if (own < 0 && mesh.textureRow == 0 && after.size() == 1) return after.front()->text;
+    if (!after.empty())
+        state.conversion.notes.push_back("The textures after the modifiers of " + mesh.name +
+                                         " are left out.");
+    return {};
+}
+
+// Bakes the literal modifiers of mesh row `m` into a copy of its corner rows: the vertices
+// moved, the normals by the inverse transpose, each as a canonical text in the pool.
+void BakeMesh(AppState& state, std::size_t m) {
+    const MeshRow& mesh = state.scan.meshes[m];
+    Transform transform;
+    if (!ModifierTransform(mesh.tail, transform)) return;
+    if (std::string texture = BakedTexture(state, mesh); !texture.empty()) {
+        state.conversion.bakedTexture[m] = static_cast<int>(state.conversion.bakedTextures.size());
+        state.conversion.bakedTextures.push_back(std::move(texture));
+    }
+    if (!transform.IsConformal() && mesh.faceCount > mesh.flatFaces) {
+        state.conversion.notes.push_back(
+            "The shading of " + mesh.name +
+            " may differ slightly: its scale is not uniform, which smooth normals cannot "
+            "take exactly.");
+    }
+    ConversionResult& out = state.conversion;
+    VectorPool& pool = state.scan.pool;
+    std::unordered_map<std::uint32_t, std::uint32_t> vertices, normals;
+    const auto moved = [&](std::unordered_map<std::uint32_t, std::uint32_t>& known,
+                           std::uint32_t id, bool normal) {
+        const auto [it, added] = known.try_emplace(id, 0);
+        if (added) {
+            const Vec3 v = pool.Values(id);
+            const Vec3 w = normal ? transform.ApplyToNormal(v) : transform.ApplyToPoint(v);
+            it->second = pool.Intern(CanonicalVector(w.x, w.y, w.z));
+        }
+        return it->second;
+    };
+    out.bakedFirst[m] = static_cast<std::int64_t>(out.bakedCorners.size());
+    const CornerRow* corner = state.scan.corners.data() + mesh.firstCorner;
+    for (std::int64_t k = 0; k < 3 * mesh.faceCount; ++k, ++corner) {
+        out.bakedCorners.push_back(
+            CornerRow{moved(vertices, corner->vertex, false), moved(normals, corner->normal, true)});
+    }
+}
+
 }  // namespace
 
 Status ConvertMeshes(AppState& state, Controls& controls) {
@@ -125,6 +207,19 @@ Status ConvertMeshes(AppState& state, Controls& controls) {
     state.startTime = std::chrono::steady_clock::now();
     controls.SetMessage("Converting to mesh2.");
 
+    // What the object carries after its index blocks; meshes whose modifiers differ are
+    // baked into their numbers first, so that the pool holds their texts.
+    ConversionResult& conversion = state.conversion;
+    const TailPlan plan = PlanTail(state);
+    conversion.tail.clear();
+    for (const BodyItem* item : plan.common) conversion.tail.push_back(item->text);
+    conversion.notes = plan.notes;
+    conversion.bakedCorners.release();
+    conversion.bakedFirst.assign(state.scan.meshes.size(), -1);
+    conversion.bakedTextures.clear();
+    conversion.bakedTexture.assign(state.scan.meshes.size(), -1);
+    for (const std::size_t m : plan.baked) BakeMesh(state, m);
+
     // The index: a remap of pool ids per stream, rebuilt from nothing at every conversion.
     const std::size_t poolSize = state.scan.pool.Size();
     for (PodVector<std::uint32_t>* remap : {&state.conversion.vertexRemap, &state.conversion.normalRemap}) {
@@ -142,7 +237,7 @@ Status ConvertMeshes(AppState& state, Controls& controls) {
     for (std::int64_t m = 0; m < state.scan.MeshCount(); ++m) {
         const MeshRow& mesh = state.scan.meshes[static_cast<std::size_t>(m)];
         if (!mesh.included) continue;
-        const CornerRow* corner = state.scan.corners.data() + mesh.firstCorner;
+        const CornerRow* corner = OutputCorners(state, static_cast<std::size_t>(m));
         const std::int64_t end = k + 3 * mesh.faceCount;
         while (k < end) {
             // Up to the next progress report without a test per corner.
@@ -172,8 +267,10 @@ Status ConvertMeshes(AppState& state, Controls& controls) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - state.startTime).count();
     controls.SetProgress(0);
-    controls.SetMessage(state.outFile.Name() +
-                        " written. Time to process: " + FormatElapsed(seconds) + ".");
+    std::string message =
+        state.outFile.Name() + " written. Time to process: " + FormatElapsed(seconds) + ".";
+    for (const std::string& note : conversion.notes) message += " " + note;
+    controls.SetMessage(message);
     return Status::Success();
 }
 

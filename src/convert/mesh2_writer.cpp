@@ -103,9 +103,9 @@ const TextureRow* UsedTexture(const AppState& state, int row, int lastRow) {
     return texture.listPosition > 0 ? &texture : nullptr;
 }
 
-// Calls `face(corners, textureRow, first)` for every face of the included meshes, in table
-// order: `corners` points at its three output corner rows, `textureRow` is its mesh's texture
-// row and `first` the row of its first corner in the scan's corner table.
+// Calls `face(corners, mesh, first)` for every face of the included meshes, in table order:
+// `corners` points at its three output corner rows, `mesh` is its mesh's row and `first` the
+// row of its first corner in the scan's corner table.
 template <class Face>
 void ForEachOutputFace(const AppState& state, Face&& face) {
     for (std::int64_t m = 0; m < state.scan.MeshCount(); ++m) {
@@ -114,7 +114,7 @@ void ForEachOutputFace(const AppState& state, Face&& face) {
         const CornerRow* c = OutputCorners(state, static_cast<std::size_t>(m));
         std::int64_t first = mesh.firstCorner;
         for (std::int64_t i = 0; i < mesh.faceCount; ++i, c += 3, first += 3)
-            face(c, mesh.textureRow, first);
+            face(c, static_cast<std::size_t>(m), first);
     }
 }
 
@@ -147,7 +147,7 @@ UvIndex IndexUvs(const AppState& state) {
     if (scan.cornerUvs.empty()) return index;
     index.remap.assign(scan.uvTexts.size(), VectorPool::kNoId);
     bool any = false;
-    ForEachOutputFace(state, [&](const CornerRow*, int, std::int64_t first) {
+    ForEachOutputFace(state, [&](const CornerRow*, std::size_t, std::int64_t first) {
         for (std::int64_t k = first; k < first + 3; ++k) {
             const std::int32_t uv = scan.cornerUvs[static_cast<std::size_t>(k)];
             if (uv >= 0) any = true;
@@ -230,9 +230,12 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
         writer.WriteLine("  }");
     }
 
-    if (lastRow > 0) {
+    // The textures of baked meshes follow the table's.
+    const std::vector<std::string>& bakedTextures = state.conversion.bakedTextures;
+    const int listed = usedTextures + static_cast<int>(bakedTextures.size());
+    if (lastRow > 0 || !bakedTextures.empty()) {
         writer.WriteLine("  texture_list{");
-        WriteCountLine(writer, usedTextures);
+        WriteCountLine(writer, listed);
         for (int t = 1; t <= lastRow; ++t) {
             progress.Step();
             const TextureRow& texture = state.textures[static_cast<std::size_t>(t)];
@@ -245,8 +248,15 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
             } else {
                 writer.Write(texture.text);  // the file's own texture, as written
             }
-            writer.Write(texture.listPosition == usedTextures ? std::string_view("\r\n")
-                                                              : std::string_view(",\r\n"));
+            writer.Write(texture.listPosition == listed ? std::string_view("\r\n")
+                                                        : std::string_view(",\r\n"));
+        }
+        for (std::size_t i = 0; i < bakedTextures.size(); ++i) {
+            writer.Write("    ");
+            writer.Write(bakedTextures[i]);
+            writer.Write(usedTextures + static_cast<int>(i) + 1 == listed
+                             ? std::string_view("\r\n")
+                             : std::string_view(",\r\n"));
         }
         writer.WriteLine("  }");
     }
@@ -261,7 +271,9 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     // one, else three.
     const std::vector<int> triangleRows = TriangleTextureRows(state);
     const PodVector<std::int32_t>& cornerTextures = state.scan.cornerTextures;
-    ForEachOutputFace(state, [&](const CornerRow* c, int textureRow, std::int64_t first) {
+    ForEachOutputFace(state, [&](const CornerRow* c, std::size_t m, std::int64_t first) {
+        const int textureRow = state.scan.meshes[m].textureRow;
+        const int baked = state.conversion.bakedTexture.empty() ? -1 : state.conversion.bakedTexture[m];
         progress.Step();
         char* o = writer.Claim(160);
         std::memcpy(o, "    ", 4);
@@ -281,6 +293,10 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
                 o[1] = ' ';
                 o = PutDigits(o + 2, static_cast<std::uint64_t>(corner[i]->listPosition - 1));
             }
+        } else if (baked >= 0) {
+            o[0] = ',';
+            o[1] = ' ';
+            o = PutDigits(o + 2, static_cast<std::uint64_t>(usedTextures + baked));
         } else if (const TextureRow* texture = UsedTexture(state, textureRow, lastRow)) {
             o[0] = ',';
             o[1] = ' ';
@@ -296,7 +312,7 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     writer.WriteLine("  normal_indices{");
     WriteCountLine(writer, faces);
     f = 0;
-    ForEachOutputFace(state, [&](const CornerRow* c, int, std::int64_t) {
+    ForEachOutputFace(state, [&](const CornerRow* c, std::size_t, std::int64_t) {
         progress.Step();
         char* o = writer.Claim(128);
         std::memcpy(o, "    ", 4);
@@ -313,7 +329,7 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
         writer.WriteLine("  uv_indices{");
         WriteCountLine(writer, faces);
         f = 0;
-        ForEachOutputFace(state, [&](const CornerRow*, int, std::int64_t first) {
+        ForEachOutputFace(state, [&](const CornerRow*, std::size_t, std::int64_t first) {
             std::uint32_t at[3];
             for (int i = 0; i < 3; ++i) {
                 const std::int32_t uv = state.scan.cornerUvs[static_cast<std::size_t>(first + i)];

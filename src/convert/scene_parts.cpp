@@ -104,7 +104,8 @@ void WriteSceneParts(const AppState& state, TextWriter& stream, int lastRow) {
     std::size_t n = 0;
     for (int t = 1; t <= last; ++t) {
         const TextureRow& texture = state.textures[static_cast<std::size_t>(t)];
-        if (texture.useCount <= 0) continue;
+        // A texture given by its whole text needs no declaration.
+        if (texture.useCount <= 0 || !texture.text.empty()) continue;
         stream.WriteLine("#declare " + texture.name + " =");
         stream.WriteLine("texture{");
         stream.WriteLine("  pigment{rgb " + std::string(kPalette[n % std::size(kPalette)]) + "}");

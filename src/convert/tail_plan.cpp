@@ -33,7 +33,6 @@ TailPlan PlanTail(const AppState& state) {
     const BodyItem* inside = nullptr;
     bool insideAgrees = true;
     bool restAgrees = true;
-    const MeshRow* differing = nullptr;
     for (const MeshRow& mesh : state.scan.meshes) {
         if (!mesh.included) continue;
         if (mesh.evaluates) {
@@ -55,7 +54,6 @@ TailPlan PlanTail(const AppState& state) {
             rest = std::move(mine);
         } else if (restAgrees && !SameStatements(rest, mine)) {
             restAgrees = false;
-            differing = &mesh;
         }
     }
     if (inside != nullptr && insideAgrees) plan.common.push_back(inside);
@@ -63,10 +61,36 @@ TailPlan PlanTail(const AppState& state) {
         plan.notes.push_back("inside_vector left out: the meshes differ in it.");
     if (restAgrees) {
         plan.common.insert(plan.common.end(), rest.begin(), rest.end());
-    } else {
-        plan.notes.push_back("The statements after the triangles of " + differing->name +
-                             " differ from those of " + first->name +
-                             ": the object is written without them.");
+        return plan;
+    }
+    // The meshes differ: their modifiers go into their numbers, mesh by mesh.
+    for (std::size_t m = 0; m < state.scan.meshes.size(); ++m) {
+        const MeshRow& mesh = state.scan.meshes[m];
+        if (!mesh.included) continue;
+        bool moves = false;
+        bool literal = true;
+        bool otherLeft = false;
+        bool texturesAfter = false;
+        for (const BodyItem* item : Rest(mesh)) {
+            if (IsModifier(item->kind)) {
+                moves = true;
+                literal = literal && item->literal;
+            } else if (item->kind == BodyItemKind::Texture) {
+                texturesAfter = true;
+            } else {
+                otherLeft = true;
+            }
+        }
+        if (moves && literal) plan.baked.push_back(m);
+        if (moves && !literal)
+            plan.notes.push_back(mesh.name + " is converted without its modifiers: they are not "
+                                 "all literal values.");
+        if (texturesAfter && !(moves && literal))
+            plan.notes.push_back("The textures after the modifiers of " + mesh.name +
+                                 " are left out.");
+        if (otherLeft)
+            plan.notes.push_back("The object statements of " + mesh.name +
+                                 " differ from the other meshes' and are left out.");
     }
     return plan;
 }

@@ -2,16 +2,15 @@
 
 #include <string>
 
+#include "text/names.h"
+
 namespace polyknit {
 
 namespace {
 
-bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // The row of the texture `name` written as `text` ("" for a name), added when new. A file's
 // names are POV-Ray identifiers, so they are matched case and all.
@@ -41,29 +40,6 @@ std::string OneLine(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view TextureIdentifier(std::string_view text) {
-    std::size_t i = 0;
-    const auto blanks = [&] {
-        while (i < text.size() && IsSpace(text[i])) ++i;
-    };
-    blanks();
-    if (text.substr(i, 7) != "texture") return {};
-    i += 7;
-    blanks();
-    if (i >= text.size() || text[i] != '{') return {};
-    ++i;
-    blanks();
-    const std::size_t start = i;
-    if (i >= text.size() || (text[i] >= '0' && text[i] <= '9')) return {};
-    while (i < text.size() && IsWordChar(text[i])) ++i;
-    const std::string_view name = text.substr(start, i - start);
-    blanks();
-    if (name.empty() || i >= text.size() || text[i] != '}') return {};
-    ++i;
-    blanks();
-    return i == text.size() ? name : std::string_view();
-}
 
 void AdoptFileTextures(AppState& state, Controls& controls) {
     ScanResult& scan = state.scan;

@@ -1,8 +1,6 @@
 // The textures of a scene file in the texture table, as if their names had been typed.
 #pragma once
 
-#include <string_view>
-
 #include "state/app_state.h"
 #include "state/controls.h"
 
@@ -13,9 +11,5 @@ namespace polyknit {
 // which is then assigned to the mesh. A texture the user assigns later replaces a mesh's own
 // texture but not its triangles' textures.
 void AdoptFileTextures(AppState& state, Controls& controls);
-
-// The identifier of "texture { NAME }" (blanks and comments aside), or empty when the text is
-// any other texture.
-std::string_view TextureIdentifier(std::string_view text);
 
 }  // namespace polyknit

@@ -1411,14 +1411,6 @@ Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& cont
     return Status::Success();
 }
 
-bool ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& controls,
-                     std::string* error) {
-    Status status = ScanWholeMeshes(path, scan, controls);
-    if (status.ok()) return true;
-    if (error) *error = std::move(status.reason);
-    return false;
-}
-
 void ScanWholeMeshesInText(std::string_view text, const std::string& name, ScanResult& scan,
                            Controls& controls) {
     StartScan(scan);

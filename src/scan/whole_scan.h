@@ -34,11 +34,6 @@ namespace polyknit {
 // blocking on a FIFO); `scan` is then empty.
 Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& controls);
 
-// The same, with the reason in `error` and false on failure: the shape of the first callers,
-// until they take the Status.
-bool ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& controls,
-                     std::string* error);
-
 // The same scan over `text`, as the bytes of a file named `name` (the name the progress
 // messages show).
 void ScanWholeMeshesInText(std::string_view text, const std::string& name, ScanResult& scan,

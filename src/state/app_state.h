@@ -163,6 +163,21 @@ struct ConversionResult {
     PodVector<std::uint32_t> vertices;  // pool ids of the distinct vertex texts, first appearance order
     PodVector<std::uint32_t> normals;   // the same for normal texts
     std::int64_t usedCorners = 0;       // corners of the included meshes
+
+    // Meshes whose modifiers are baked into their numbers (the included meshes' modifiers
+    // differ): their corner rows with the moved vertices and normals, and per mesh row the
+    // first of them, or -1 where the mesh's own rows are written.
+    PodVector<CornerRow> bakedCorners;
+    std::vector<std::int64_t> bakedFirst;
+    // The textures of baked meshes, written after the texture table's in the texture_list: a
+    // texture that stood before the modifiers takes them along, one after them is as written.
+    // Per mesh row the index of its texture here, or -1 where its texture row applies.
+    std::vector<std::string> bakedTextures;
+    std::vector<int> bakedTexture;
+    // The statements written on the object after its index blocks, and what the conversion
+    // could not carry over (for its message).
+    std::vector<std::string> tail;
+    std::vector<std::string> notes;
 };
 
 // The choices of the output file.
@@ -207,6 +222,15 @@ int OwnTextureItem(const MeshRow& mesh);
 
 // True for the tail statements that move the mesh.
 bool IsModifier(BodyItemKind kind);
+
+// The corner rows the conversion writes for mesh row `mesh`: its baked rows where its
+// modifiers were baked, else its own.
+inline const CornerRow* OutputCorners(const AppState& state, std::size_t mesh) {
+    const std::vector<std::int64_t>& baked = state.conversion.bakedFirst;
+    if (mesh < baked.size() && baked[mesh] >= 0)
+        return state.conversion.bakedCorners.data() + baked[mesh];
+    return state.scan.corners.data() + state.scan.meshes[mesh].firstCorner;
+}
 
 // The mesh that owns corner row `corner` (binary search over the mesh rows).
 int MeshOfCorner(const AppState& state, std::int64_t corner);

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace polyknit {
 
 // Only 0-9, A-Z, a-z and "_", no digit first, not empty, and no reserved word of POV-Ray.
 bool IsValidName(const std::string& name);
+
+// The identifier of the texture text "texture { NAME }" (blanks around its parts allowed),
+// or empty for any other texture.
+std::string_view TextureIdentifier(std::string_view text);
 
 }  // namespace polyknit

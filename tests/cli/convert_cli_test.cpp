@@ -84,7 +84,7 @@ std::vector<std::string> Block(const std::string& file, const std::string& heade
 std::string Bytes(std::size_t n) { return FormatValue(static_cast<double>(n), "#,0 bytes"); }
 
 std::string ListOutput(const std::string& name, const std::string& content) {
-    return "Mesh000 (2 faces)\nMesh001 (1 faces)\n\nINPUT FILE\nFile name:  " + name +
+    return "Mesh000 Leaf (2 faces)\nMesh001 Stem (1 faces)\n\nINPUT FILE\nFile name:  " + name +
            "\nFile size:  " + Bytes(content.size()) +
            "\n# meshes:   2\n# faces:    3\n# vertices: 9\n# normals:  9\n";
 }
@@ -513,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExitStatus,
     testing::Values(
         ExitCase{"Converted", {"-q", "IN"}, kExitDone, "written\\. Time to process: ", "^$"},
-        ExitCase{"Listed", {"-l", "IN"}, kExitDone, "^Mesh000 \\(2 faces\\)\n", "^$"},
+        ExitCase{"Listed", {"-l", "IN"}, kExitDone, "^Mesh000 Leaf \\(2 faces\\)\n", "^$"},
         ExitCase{"ToADevice",
                  {"-q", "IN", "/dev/null"},
                  kExitDone,

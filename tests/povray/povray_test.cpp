@@ -287,6 +287,9 @@ struct Fixture {
     // rendered with these textures declared (in this order) as the output declares them.
     bool sceneMode = false;
     std::vector<std::string> sceneTextures;
+    // The classic reading (--classic): flat triangles and the file's textures are passed
+    // over, so the original is rendered without its flat triangles.
+    bool classic = false;
 };
 
 void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
@@ -323,7 +326,8 @@ std::vector<Fixture> Fixtures() {
         Fixture f;
         f.name = "SampleScene";
         f.input = std::string(POLYKNIT_EXAMPLES) + "/sample.inc";
-        f.convert = {"-t", "Mesh002=Gem_Texture"};
+        f.convert = {"--classic", "-t", "Mesh002=Gem_Texture"};
+        f.classic = true;
         f.declarations =
             "#declare Gem_Colour = color rgb <0.35, 0.65, 1.0>;\n"
             "#declare Gem_Finish = finish { ambient 0.15 diffuse 0.6 phong 0.9 phong_size 80 }\n"
@@ -365,7 +369,20 @@ std::vector<Fixture> Fixtures() {
         Fixture f;
         f.name = "PovrayChessPieces";
         f.input = kChessInc;
-        f.convert = {"-t", "Mesh000=WHITE_KNIGHT_1", "-t", "Mesh001=BLACK_ROOK_1"};
+        f.convert = {"--classic", "-t", "Mesh000=WHITE_KNIGHT_1", "-t", "Mesh001=BLACK_ROOK_1"};
+        f.classic = true;
+        f.declarations =
+            "#declare WHITE_KNIGHT_1 = texture { pigment { rgb <0.9, 0.9, 0.85> } "
+            "finish { phong 0.6 } }\n"
+            "#declare BLACK_ROOK_1 = texture { pigment { rgb 0.15 } finish { phong 0.6 } }\n";
+        all.push_back(f);
+    }
+    {
+        // The same pieces read whole: their flat triangles and their own textures kept, with
+        // nothing given on the command line.
+        Fixture f;
+        f.name = "PovrayChessPiecesWhole";
+        f.input = kChessInc;
         f.declarations =
             "#declare WHITE_KNIGHT_1 = texture { pigment { rgb <0.9, 0.9, 0.85> } "
             "finish { phong 0.6 } }\n"
@@ -468,7 +485,8 @@ TEST_P(FixtureRenderTest, ConvertedObjectRendersLikeTheOriginal) {
         if (UnderCi()) FAIL() << input << " is missing (install povray-examples)";
         GTEST_SKIP() << input << " is missing: install Debian's povray-examples to render it";
     }
-    work_.Write("original.inc", WithoutFlatTriangles(ReadWholeFile(input)));
+    const std::string text = ReadWholeFile(input);
+    work_.Write("original.inc", f.classic ? WithoutFlatTriangles(text) : text);
 
     // 1. The --scene output renders on its own and shows the object.
     std::vector<std::string> sceneOptions = f.convert;
@@ -552,6 +570,96 @@ TEST_P(FixtureRenderTest, ConvertedObjectRendersLikeTheOriginal) {
 
 INSTANTIATE_TEST_SUITE_P(Povray, FixtureRenderTest, ::testing::ValuesIn(Fixtures()),
                          [](const auto& p) { return p.param.name; });
+
+// ---- the whole reading ----------------------------------------------------------------------
+
+// Files of tests/povray/whole: each holds one thing a mesh carries besides literal smooth
+// triangles (flat triangles, textures, uv, modifiers, unions, directives, comments); the
+// converted object must render like the file's own objects, with no texture given on the
+// command line and a #default texture that is not white, so that a lost texture shows.
+struct WholeFixture {
+    std::string file;
+    std::string place;          // what places the file's own objects
+    std::string convertedPlace = "object { MeshObject }";
+};
+
+void PrintTo(const WholeFixture& f, std::ostream* os) { *os << f.file; }
+
+const char* const kWholeScene =
+    "#version 3.7;\n"
+    "global_settings { assumed_gamma 1.0 }\n"
+    "camera { location <0.3, 1.2, -3.4> look_at <0, 0.2, 0> angle 42 }\n"
+    "light_source { <-4, 6, -5> rgb 1 }\n"
+    "light_source { <3, 2, -6> rgb 0.45 }\n"
+    "background { rgb <0.08, 0.08, 0.16> }\n"
+    "#default { texture { pigment { rgb <0.9, 0.75, 0.5> } finish { phong 0.6 phong_size 20 } } }\n"
+    "#include \"declarations.inc\"\n";
+
+std::vector<WholeFixture> WholeFixtures() {
+    return {
+        {"flat_only.inc", "object { Flat_Only }"},
+        {"textures.inc", "object { Textured }\nobject { Untextured }"},
+        {"uv_mapping.inc", "object { UV_Sheet }"},
+        {"body_modifiers.inc", "object { Turned }"},
+        {"baked_modifiers.inc", "object { Left_Sheet }\nobject { Right_Sheet }"},
+        {"nonuniform_scale.inc", "object { Squashed }"},
+        {"matrix.inc", "object { Sheared }"},
+        {"texture_translate.inc", "object { Moved_With }\nobject { Moved_Without }"},
+        {"union_smooth.inc", "object { Union_Sheet }"},
+        {"union_objects.inc", "object { Union_Mixed }"},
+        {"mixed_text.inc", "object { Tree_Mesh }\nobject { Leaf }"},
+        {"grass.inc", "object { Grass_Patch scale 0.03 rotate <0, 30, 0> }",
+         "object { MeshObject scale 0.03 rotate <0, 30, 0> }"},
+    };
+}
+
+class WholeRenderTest : public RenderTest, public ::testing::WithParamInterface<WholeFixture> {};
+
+TEST_P(WholeRenderTest, ConvertedObjectRendersLikeTheFilesObjects) {
+    const WholeFixture& f = GetParam();
+    const std::string folder = POLYKNIT_WHOLE_FIXTURES;
+    work_.Write("declarations.inc", ReadWholeFile(folder + "/declarations.inc"));
+    const std::string input = work_.Write(f.file, ReadWholeFile(folder + "/" + f.file));
+    ASSERT_TRUE(Convert({}, input, "converted.inc"));
+    const auto original = Render("original", std::string(kWholeScene) + "#include \"" + f.file +
+                                                 "\"\n" + f.place + "\n");
+    const auto converted = Render("converted", std::string(kWholeScene) +
+                                                   "#include \"converted.inc\"\n" +
+                                                   f.convertedPlace + "\n");
+    const auto empty = Render("empty", kWholeScene);
+    ASSERT_TRUE(original && converted && empty);
+    EXPECT_GE(Compare(*empty, *original).differing, kMinObjectShare * kWidth * kHeight)
+        << "the file's objects hardly show";
+    const Comparison c = Compare(*original, *converted);
+    std::cout << "[ povray   ] " << f.file << ": largest channel difference " << c.largest << ", "
+              << c.differing << " of " << kWidth * kHeight << " pixels differ\n";
+    if (!c.Agree()) {
+        ADD_FAILURE() << "the converted object renders differently: " << c.beyondShade
+                      << " pixels differ by more than " << kShadeLevels << " level(s), "
+                      << c.offEdge << " of them off an edge (largest difference " << c.largest
+                      << "); pictures kept in " << KeepForInspection(f.file, *original, *converted);
+    }
+    const auto originalWarnings = Warnings(logs_["original"]);
+    for (const auto& w : Warnings(logs_["converted"])) {
+        EXPECT_TRUE(originalWarnings.count(w)) << "POV-Ray warns about the converted scene: " << w;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Whole, WholeRenderTest, ::testing::ValuesIn(WholeFixtures()),
+                         [](const auto& p) {
+                             // flat_only.inc gives FlatOnly.
+                             std::string name;
+                             bool upper = true;
+                             for (char c : p.param.file.substr(0, p.param.file.size() - 4)) {
+                                 if (c == '_') {
+                                     upper = true;
+                                     continue;
+                                 }
+                                 name += upper ? static_cast<char>(std::toupper(c)) : c;
+                                 upper = false;
+                             }
+                             return name;
+                         });
 
 // examples/sample.pov renders by itself and shows its objects.
 TEST_F(RenderTest, SampleSceneRendersOnItsOwn) {

@@ -273,7 +273,7 @@ class MainWindowTest : public QObject {
             R"(two\.inc loaded, 2 meshes found\. Time to load: 0h 0m [01]s\.)",
             "INPUT FILE\nFile name:  two.inc\nFile size:  " + twoSize +
                 " bytes\n# meshes:   2\n# faces:    3\n# vertices: 9\n# normals:  9",
-            {"Mesh000 (2 faces)", "Mesh001 (1 faces)"});
+            {"Mesh000 Wing (2 faces)", "Mesh001 Tail (1 faces)"});
         row("no meshes", "none.inc", R"(none\.inc loaded, no meshes found\.)",
             "INPUT FILE\nFile name:  none.inc\nFile size:  " + noneSize +
                 " bytes\n# meshes:   0\n# faces:    0\n# vertices: 0\n# normals:  0",
