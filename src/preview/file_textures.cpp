@@ -44,7 +44,8 @@ std::string OneLine(std::string_view text) {
 void AdoptFileTextures(AppState& state, Controls& controls) {
     ScanResult& scan = state.scan;
     for (const std::string& name : scan.textureNames) {
-        const int row = FindOrAddRow(state, controls, name, "");
+        const int row = IsTextureText(name) ? FindOrAddRow(state, controls, OneLine(name), name)
+                                            : FindOrAddRow(state, controls, name, "");
         state.textures[static_cast<std::size_t>(row)].useCount = 1;  // the triangles' use
     }
     for (MeshRow& mesh : scan.meshes) {

@@ -333,7 +333,7 @@ class WholeScanner {
     // -- triangles
     Read ParseTriangle(bool smooth, std::int64_t line, Triangle& triangle);
     bool ReadUvs(Triangle& triangle);
-    bool ReadTextureName(std::string_view& name);
+    bool ReadTextureName(std::string_view& name, const PovToken& keyword);
     bool FastTriangle(RowTally& tally);
     // Reads the triangle whose keyword has just been read into the current row; false
     // where the text ended inside it.
@@ -662,8 +662,10 @@ int WholeScanner::ReadLiteralNumbers(double* values, int most) {
 
 // ---- triangles ----------------------------------------------------------------------------
 
-bool WholeScanner::ReadTextureName(std::string_view& name) {
-    // "{ NAME }" after the keyword; the lexer stands after the "}" either way.
+bool WholeScanner::ReadTextureName(std::string_view& name, const PovToken& keyword) {
+    // "{ NAME }" after the keyword gives NAME; any other texture block (a triangle object's
+    // own, in a union) its whole text from the keyword to its "}". The lexer stands after the
+    // "}" either way.
     if (!TakePunct('{')) return false;
     const PovLexer::Mark mark = lexer_.Save();
     const PovToken word = lexer_.Next();
@@ -672,8 +674,10 @@ bool WholeScanner::ReadTextureName(std::string_view& name) {
         return true;
     }
     lexer_.Restore(mark);
-    (void)SkipRestOfBlock();
-    return false;
+    if (!SkipRestOfBlock()) return false;
+    const char* end = lexer_.Text().data() + lexer_.Offset();
+    name = std::string_view(keyword.text.data(), static_cast<std::size_t>(end - keyword.text.data()));
+    return true;
 }
 
 bool WholeScanner::ReadUvs(Triangle& triangle) {
@@ -727,7 +731,7 @@ Read WholeScanner::ParseTriangle(bool smooth, std::int64_t line, Triangle& trian
                     if (!ReadUvs(triangle)) return leaveOut();
                 } else if (token.text == "texture") {
                     std::string_view name;
-                    if (ReadTextureName(name)) {
+                    if (ReadTextureName(name, token)) {
                         triangle.textureCount = 1;
                         triangle.textures[0] = name;
                     }
@@ -1103,7 +1107,7 @@ WholeScanner::Body WholeScanner::ReadObjectMember(bool dry, std::vector<Triangle
             continue;
         }
         if (token.IsWord("texture")) {
-            if (!ReadTextureName(texture)) return Body::Refused;
+            if (!ReadTextureName(texture, token)) return Body::Refused;
             continue;
         }
         if (token.kind != PovTokenKind::Word) return Body::Refused;
@@ -1221,9 +1225,9 @@ WholeScanner::Body WholeScanner::ReadUnionBody(bool dry, int level, MeshRow* row
             if (row) row->tail.push_back(std::move(item));
             continue;
         }
-        // A nested union's own statements: an identifier texture and literal modifiers.
+        // A nested union's own statements: a texture and literal modifiers.
         if (kind == BodyItemKind::Texture) {
-            if (!ReadTextureName(texture)) return Body::Refused;
+            if (!ReadTextureName(texture, token)) return Body::Refused;
             continue;
         }
         if (kind == BodyItemKind::Other || kind == BodyItemKind::InsideVector) return Body::Refused;
