@@ -5,14 +5,18 @@
 // The scene is scanned in memory: the line reader takes it in the same 1 MiB blocks as a
 // file's. An input whose first byte is 1, 2 or 3 is placed after about a read block of blank
 // lines ending in LF or a lone CR, or of comment lines, so that its middle crosses the
-// reader's block boundary. The mesh2 text is written to /dev/null.
+// reader's block boundary. Inputs of an odd size are read whole (as POV-Ray reads them: the
+// file's textures, uv, modifiers, unions), those of an even size as the classic reading does.
+// The mesh2 text is written to /dev/null.
 #include <cstdint>
 #include <string>
 
 #include "commands/commands.h"
 #include "preview/draw_preview.h"
+#include "preview/file_textures.h"
 #include "preview/mesh_list.h"
 #include "scan/mesh_scan.h"
+#include "scan/whole_scan.h"
 #include "text/format.h"
 #include "state/controls.h"
 
@@ -52,19 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     polyknit::AppState state;
     NullControls controls;
-    polyknit::ScanMeshesInText(scene, "fuzz.inc", state.scan, controls);
+    const bool whole = size % 2 == 1;
+    if (whole) {
+        polyknit::ScanWholeMeshesInText(scene, "fuzz.inc", state.scan, controls);
+    } else {
+        polyknit::ScanMeshesInText(scene, "fuzz.inc", state.scan, controls);
+    }
     if (state.scan.MeshCount() == 0) return 0;
     // What a load does after its scan: every mesh included with no texture, the picture
     // drawn, the first mesh selected.
     polyknit::ResetTextures(state);
     state.view.includedCount = state.scan.MeshCount();
     state.textures[0].useCount = state.scan.MeshCount();
+    if (whole) polyknit::AdoptFileTextures(state, controls);
     state.loaded = true;
     polyknit::DrawPreview(state, controls);
     polyknit::SelectMesh(state, controls, 0);
 
     state.outFile.path = "/dev/null";
-    state.output.withScene = size % 2 == 0;
+    state.output.withScene = size % 4 < 2;
     polyknit::ConvertScene(state, controls, "MeshObject");
     return 0;
 }
