@@ -74,7 +74,7 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
 // SplitMix64 multipliers and finished by a multiply-xorshift. It suffices because the tables
 // are caches: a collision only loses an entry, and every hit compares the raw bytes.
 std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
-    std::uint64_t a = ((n << 1) | static_cast<std::uint64_t>(kind)) * 0x9e3779b97f4a7c15ull;
+    std::uint64_t a = ((n << 1) | static_cast<std::uint64_t>(kind)) * std::uint64_t{0x9e3779b97f4a7c15};
     std::uint64_t b = 0xc2b2ae3d27d4eb4full;
     if (n >= 16) {
         for (std::size_t i = 0; i + 16 < n; i += 16) {

@@ -152,7 +152,7 @@ struct Image {
     int height = 0;
     std::vector<int> rgb;  // 8-bit levels, three per pixel, rows from the top
     int At(int x, int y, int c) const {
-        return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c];
+        return rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(c)];
     }
 };
 
@@ -188,7 +188,7 @@ std::optional<Image> ReadPpm(const std::string& path) {
     img.height = static_cast<int>(fields[1]);
     const long maxval = fields[2];
     const std::size_t bytes = maxval > 255 ? 2 : 1;
-    const std::size_t samples = static_cast<std::size_t>(img.width) * img.height * 3;
+    const std::size_t samples = static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 3;
     if (data.size() - at < samples * bytes) return std::nullopt;
     img.rgb.resize(samples);
     for (std::size_t i = 0; i < samples; ++i) {
@@ -255,7 +255,7 @@ Image DifferencePicture(const Image& original, const Image& converted) {
     for (int y = 0; y < original.height; ++y) {
         for (int x = 0; x < original.width; ++x) {
             const int d = PixelDifference(original, converted, x, y);
-            const std::size_t i = (static_cast<std::size_t>(y) * original.width + x) * 3;
+            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(original.width) + static_cast<std::size_t>(x)) * 3;
             if (d == 0) {
                 const int grey = (original.rgb[i] + original.rgb[i + 1] + original.rgb[i + 2]) / 6;
                 out.rgb[i] = out.rgb[i + 1] = out.rgb[i + 2] = grey;

@@ -272,7 +272,7 @@ TEST(WholeScan, PlainSmoothTrianglesGiveTheClassicTables) {
         std::size_t k = 0;
         for (int m = 0; m < meshes; ++m) {
             out += std::string("#declare M") + std::to_string(m) + " = mesh {" + eol;
-            for (; k < triangles.size() * (m + 1) / meshes; ++k) {
+            for (; k < triangles.size() * static_cast<std::size_t>(m + 1) / static_cast<std::size_t>(meshes); ++k) {
                 out += std::string(indent) + "smooth_triangle {";
                 for (int v = 0; v < 6; ++v) {
                     std::string p = points[triangles[k][static_cast<std::size_t>(v)]];
