@@ -288,8 +288,8 @@ int RunConversion(const Settings& settings, std::ostream& out, std::ostream& err
     controls.EndProgress();
     if (loaded == LoadOutcome::Unreadable) return Refuse(out, err, controls.message);
 
-    if (const std::string note = LeftOutNote(state.scan.leftOut); !note.empty())
-        err << kProgram << ":" << note << '\n' << std::flush;
+    if (const std::string notes = LoadNotes(state.scan); !notes.empty())
+        err << kProgram << ":" << notes << '\n' << std::flush;
     for (const std::string& entry : controls.meshEntries) out << entry << '\n';
     if (!controls.meshEntries.empty()) out << '\n';
     PrintLabel(out, controls.inputSummary);

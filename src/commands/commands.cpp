@@ -89,6 +89,18 @@ std::string ZeroAreaNote(const LeftOutTriangles& zeroArea) {
            PlainNumber(zeroArea.firstLine) + ".";
 }
 
+std::string LoadNotes(const ScanResult& scan) {
+    std::string notes = LeftOutNote(scan.leftOut) + ZeroAreaNote(scan.zeroArea);
+    for (const MeshRow& mesh : scan.meshes) {
+        if (mesh.evaluates) {
+            notes += " " + mesh.name +
+                     " uses #if, #while or macros: it is read as written, POV-Ray's result may "
+                     "differ.";
+        }
+    }
+    return notes;
+}
+
 std::string LeftOutNote(const LeftOutTriangles& leftOut) {
     if (leftOut.count == 0) return {};
     return " " + PlainNumber(leftOut.count) + (leftOut.count == 1 ? " triangle" : " triangles") +
@@ -158,7 +170,7 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
     controls.SetMessage(name + " loaded, " + PlainNumber(state.scan.MeshCount()) +
                         " meshes found. Time to load: " +
                         FormatElapsed(SecondsSince(state.startTime)) + "." +
-                        LeftOutNote(state.scan.leftOut) + ZeroAreaNote(state.scan.zeroArea));
+                        LoadNotes(state.scan));
     return LoadOutcome::Loaded;
 }
 

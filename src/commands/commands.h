@@ -25,6 +25,10 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
 // where they apply ("Mesh001 Link_2 union (24 faces)").
 std::string MeshEntryText(const MeshRow& mesh);
 
+// What the load message adds after its first sentence: the triangles left out, those without
+// area, and the meshes whose bodies POV-Ray would evaluate; each with a blank ahead.
+std::string LoadNotes(const ScanResult& scan);
+
 // " 2 triangles without area left out (...)" (with a blank ahead), or empty.
 std::string ZeroAreaNote(const LeftOutTriangles& zeroArea);
 

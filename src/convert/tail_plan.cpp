@@ -35,11 +35,6 @@ TailPlan PlanTail(const AppState& state) {
     bool restAgrees = true;
     for (const MeshRow& mesh : state.scan.meshes) {
         if (!mesh.included) continue;
-        if (mesh.evaluates) {
-            plan.notes.push_back(mesh.name +
-                                 " uses #if, #while or macros: read as written, POV-Ray's "
-                                 "result may differ.");
-        }
         for (const BodyItem& item : mesh.tail) {
             if (item.kind != BodyItemKind::InsideVector) continue;
             if (inside == nullptr) {

@@ -184,6 +184,11 @@ void ComputeDerivedValues(ScanResult& s) {
 std::string InputSummary(const ScanResult& scan, const std::string& fileName,
                          std::int64_t fileSize) {
     const double corners = static_cast<double>(scan.CornerCount());
+    // The flat faces among the faces, where there are any (only the whole reading keeps them).
+    std::int64_t flat = 0;
+    for (const MeshRow& mesh : scan.meshes) flat += mesh.flatFaces;
+    const std::string flatLine =
+        flat > 0 ? "\r# flat:     " + FormatValue(static_cast<double>(flat), "#,0") : "";
     return "INPUT FILE\r"
            "File name:  " +
            fileName +
@@ -195,7 +200,7 @@ std::string InputSummary(const ScanResult& scan, const std::string& fileName,
            PlainNumber(scan.MeshCount()) +
            "\r"
            "# faces:    " +
-           FormatValue(corners / 3, "#,0") +
+           FormatValue(corners / 3, "#,0") + flatLine +
            "\r"
            "# vertices: " +
            FormatValue(corners, "#,0") +

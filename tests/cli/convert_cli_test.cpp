@@ -107,6 +107,18 @@ TEST(ConvertCli, ListTakesFileNamesThatAreNotUtf8) {
     EXPECT_EQ(r.out, ListOutput("sc\xe9ne.inc", kScene));
 }
 
+// -x and -t take the name a file declares a mesh by; --classic reads as before.
+TEST(ConvertCli, DeclaredNamesAndTheClassicReading) {
+    TempDir dir;
+    const std::string input = dir.Write("scene.inc", kScene);
+    const Result r = RunCli({"-x", "Leaf", "-t", "Stem=Gold", input, dir.File("out.inc")});
+    ASSERT_EQ(r.code, kExitDone) << r.err;
+    const std::string out = ReadWholeFile(dir.File("out.inc"));
+    EXPECT_NE(out.find("    1,\r\n    <0, 1, 2>, 0\r\n"), std::string::npos) << out;
+    const Result classic = RunCli({"--classic", "-l", input});
+    EXPECT_EQ(classic.out.substr(0, classic.out.find("\n\n")), "Mesh000 (2 faces)\nMesh001 (1 faces)");
+}
+
 // Triangles whose vectors are not literal are left out, and the converter says so.
 TEST(ConvertCli, NamesTheTrianglesLeftOut) {
     TempDir dir;

@@ -185,6 +185,72 @@ TEST(LoadScene, TheLoadMessageCountsTrianglesLeftOut) {
         << s.controls.message;
 }
 
+// The whole reading: declared names and unions in the list, flat faces in the summary, the
+// file's textures in the texture box and given to their meshes, notes for what is left out.
+TEST(LoadScene, ReadsWholeMeshes) {
+    Session s;
+    const std::string scene =
+        "#declare Roof = mesh {\n"
+        " triangle { <0,0,0>, <1,0,0>, <0,1,0> }\n"
+        " triangle { <0,0,0>, <1,1,1>, <2,2,2> }\n" +  // no area: POV-Ray drops it
+        kTri + "\n texture { Slate }\n}\n"
+        "union { " + kTri + " triangle { <0,0,1>, <1,0,1>, <0,1,1> texture { Gold } } }\n"
+        "mesh { #if (1) " + kTri + " #end }\n";
+    ASSERT_EQ(s.Load("scene.inc", scene), LoadOutcome::Loaded);
+    EXPECT_EQ(s.controls.meshEntries,
+              (std::vector<std::string>{"Mesh000 Roof (2 faces)", "Mesh001 union (2 faces)",
+                                        "Mesh002 (1 faces)"}));
+    EXPECT_NE(s.controls.inputSummary.find("\r# faces:    5\r# flat:     2\r"), std::string::npos)
+        << s.controls.inputSummary;
+    EXPECT_NE(s.controls.message.find(" 1 triangle without area left out (POV-Ray drops them "
+                                      "too), the first on line 3. Mesh002 uses #if, #while or "
+                                      "macros"),
+              std::string::npos)
+        << s.controls.message;
+    EXPECT_EQ(s.controls.textureEntries,
+              (std::vector<std::string>{"(no texture)", "Gold", "Slate"}));
+    EXPECT_EQ(s.state.scan.meshes[0].textureRow, 2);
+    EXPECT_EQ(s.state.textures[0].useCount, 2);
+}
+
+// What the object carries: the file's textures in its texture_list, a face's own texture
+// before its mesh's, and the statements the meshes share after the index blocks; meshes
+// whose modifiers differ are moved in their numbers instead.
+TEST(ConvertScene, WritesWhatTheMeshesHold) {
+    const std::string a = "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
+    const std::string b = "triangle { <0,0,0>, <1,0,0>, <0,1,0> texture { Gold } }";
+    {
+        Session s;
+        ASSERT_EQ(s.Load("scene.inc", "mesh { " + a + " " + b + " texture { Slate } translate x }\n"
+                                      "mesh { " + a + " translate x }\n"),
+                  LoadOutcome::Loaded);
+        ASSERT_TRUE(ChooseOutput(s.state, s.controls, s.dir.File("out.inc")));
+        ASSERT_TRUE(ConvertScene(s.state, s.controls, "Both"));
+        const std::string out = ReadWholeFile(s.dir.File("out.inc"));
+        EXPECT_NE(out.find("  texture_list{\r\n    2,\r\n    texture{Gold},\r\n    texture{Slate}\r\n  }"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("    <0, 1, 2>, 1,\r\n    <0, 1, 2>, 0,\r\n    <0, 1, 2>\r\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("  }\r\n  translate x\r\n}\r\n"), std::string::npos) << out;
+    }
+    {
+        Session s;
+        ASSERT_EQ(s.Load("scene.inc", "mesh { " + a + " translate <1,0,0> }\n"
+                                      "mesh { " + a + " scale 2 }\n"),
+                  LoadOutcome::Loaded);
+        ASSERT_TRUE(ChooseOutput(s.state, s.controls, s.dir.File("out.inc")));
+        ASSERT_TRUE(ConvertScene(s.state, s.controls, "Moved"));
+        const std::string out = ReadWholeFile(s.dir.File("out.inc"));
+        EXPECT_NE(out.find("    <1.0, 0.0, 0.0>,\r\n    <2.0, 0.0, 0.0>,\r\n    <1.0, 1.0, 0.0>,"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("    <0.0, 2.0, 0.0>\r\n  }"), std::string::npos) << out;
+        EXPECT_EQ(out.find("translate"), std::string::npos) << out;
+    }
+}
+
 struct ProcessCase {
     const char* name;
     std::string objectName;
