@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "text/format.h"
 #include "scan/quick_vector.h"
@@ -152,33 +151,6 @@ std::string_view NextToken(std::size_t& pos, std::size_t& end, LineCursor& curso
     return ReadToken(pos, end, cursor, '{');
 }
 
-// `value` where it is finite, else the largest double of its sign.
-double Saturated(double value) {
-    if (std::isfinite(value)) return value;
-    return std::copysign(std::numeric_limits<double>::max(), value);
-}
-
-void ComputeDerivedValues(ScanResult& s) {
-    const Vec3& lo = s.vertices.min;
-    const Vec3& hi = s.vertices.max;
-    const double dx = hi.x - lo.x;
-    const double dy = hi.y - lo.y;
-    const double dz = hi.z - lo.z;
-    s.viewSize = 1.2 * std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (!std::isfinite(s.viewSize)) {
-        // Bounds near the largest double: the same diagonal from halved spans, without
-        // squares that overflow.
-        const double diagonal =
-            std::hypot(hi.x / 2 - lo.x / 2, hi.y / 2 - lo.y / 2, hi.z / 2 - lo.z / 2);
-        s.viewSize = Saturated(2.4 * diagonal);
-    }
-    const auto middle = [](double a, double b) {
-        const double m = (a + b) / 2;
-        return std::isfinite(m) ? m : a / 2 + b / 2;
-    };
-    s.center = {middle(lo.x, hi.x), middle(lo.y, hi.y), middle(lo.z, hi.z)};
-}
-
 }  // namespace
 
 std::string InputSummary(const ScanResult& scan, const std::string& fileName,
@@ -314,7 +286,7 @@ Status ScanStream(TextReader& stream, const std::string& name, std::int64_t size
     quick.Settle(scan);  // the last triangle's new texts
     Status read = stream.ReadStatus();
     stream.Close();
-    if (!scan.meshes.empty()) ComputeDerivedValues(scan);
+    if (!scan.meshes.empty()) DeriveViewValues(scan);
     controls.SetProgress(0);
     return read;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/number_codec.h"
 #include "text/text_file.h"
 
 namespace polyknit {
@@ -19,6 +20,27 @@ void ResetToStartDefaults(AppState& state) {
 }
 
 void ResetTextures(AppState& state) { state.textures.assign(1, TextureRow{}); }
+
+void DeriveViewValues(ScanResult& s) {
+    const Vec3& lo = s.vertices.min;
+    const Vec3& hi = s.vertices.max;
+    const double dx = hi.x - lo.x;
+    const double dy = hi.y - lo.y;
+    const double dz = hi.z - lo.z;
+    s.viewSize = 1.2 * std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!std::isfinite(s.viewSize)) {
+        // Bounds near the largest double: the same diagonal from halved spans, without
+        // squares that overflow.
+        const double diagonal =
+            std::hypot(hi.x / 2 - lo.x / 2, hi.y / 2 - lo.y / 2, hi.z / 2 - lo.z / 2);
+        s.viewSize = Saturated(2.4 * diagonal);
+    }
+    const auto middle = [](double a, double b) {
+        const double m = (a + b) / 2;
+        return std::isfinite(m) ? m : a / 2 + b / 2;
+    };
+    s.center = {middle(lo.x, hi.x), middle(lo.y, hi.y), middle(lo.z, hi.z)};
+}
 
 double PreviewViewSize(const AppState& state) {
     const double v = state.scan.viewSize;

@@ -211,6 +211,11 @@ void ResetToStartDefaults(AppState& state);
 // Forgets the texture names: a single row 0 standing for "(no texture)".
 void ResetTextures(AppState& state);
 
+// The centre (the middle of the vertex bounds) and the view size (1.2 x their diagonal) of a
+// scan, formed again without overflow (halves, hypot) where the bounds are near the largest
+// double, and saturated where they still overflow.
+void DeriveViewValues(ScanResult& scan);
+
 // The view size the preview and its surface work with: viewSize, or 1 where viewSize is 0
 // or not finite (all vertices at one point, or no vertex read), so nothing divides by zero.
 double PreviewViewSize(const AppState& state);
