@@ -599,19 +599,30 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
 
     // Shapes that once took quadratic time: a million meshes of one face each (the count of
     // checked meshes was recounted for every mesh added) and lone CR line ends (the reader
-    // searched the rest of its block for a LF on every line). Each is timed as a whole
-    // polyknit-convert run against the 1,000,000-face scene of one mesh per link above, per
-    // megabyte of input.
+    // searched the rest of its block for a LF on every line). Each is the 1,000,000-face
+    // scene above written another way, the same triangles in the same order, and is timed as
+    // a whole polyknit-convert run against that scene, per megabyte of input.
     if (const Figures* reference = bySize(1000000)) {
         struct Shape {
             const char* label;
-            std::vector<std::string> options;
+            std::vector<std::string> options;  // generate_scene options; empty: written here
             std::string file;
         };
         std::vector<Shape> shapes = {
-            {"1,000,000 meshes of one face", {"--meshes", "1000000"},
-             dataDir + "/shape_meshes_1000000.inc"},
+            {"1,000,000 meshes of one face", {}, dataDir + "/shape_meshes_1000000.inc"},
             {"lone CR line ends", {"--layout", "cr"}, dataDir + "/shape_cr_1000000.inc"},
+        };
+        // Every triangle line of the scene as a mesh of its own.
+        const auto writeMeshPerTriangle = [&](const std::string& from, const std::string& to) {
+            std::ifstream in(from);
+            std::ofstream out(to);
+            std::string line;
+            while (std::getline(in, line)) {
+                const auto first = line.find_first_not_of(" \t");
+                if (first != std::string::npos && line.compare(first, 15, "smooth_triangle") == 0)
+                    out << "mesh { " << line.substr(first) << " }\n";
+            }
+            return static_cast<bool>(out);
         };
         const auto wall = [&](const std::string& scene) -> std::optional<double> {
             double best = 1e300;
@@ -631,12 +642,16 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
                     Fixed(refTime ? std::optional<double>(*refTime * 1e3) : std::nullopt, 1).c_str(),
                     "1.00 x");
         for (Shape& shape : shapes) {
-            if (ModifiedTime(shape.file) < ModifiedTime(generator)) {
-                std::vector<std::string> command = {generator, "--faces", "1000000"};
-                command.insert(command.end(), shape.options.begin(), shape.options.end());
-                command.push_back(shape.file);
+            if (ModifiedTime(shape.file) < ModifiedTime(sceneOf(1000000))) {
                 std::fprintf(stderr, "benchmark: generating %s\n", shape.file.c_str());
-                if (!Run(command).ok) continue;
+                if (shape.options.empty()) {
+                    if (!writeMeshPerTriangle(sceneOf(1000000), shape.file)) continue;
+                } else {
+                    std::vector<std::string> command = {generator, "--faces", "1000000"};
+                    command.insert(command.end(), shape.options.begin(), shape.options.end());
+                    command.push_back(shape.file);
+                    if (!Run(command).ok) continue;
+                }
             }
             const double mb = static_cast<double>(FileBytes(shape.file)) / 1e6;
             const std::optional<double> t = wall(shape.file);
