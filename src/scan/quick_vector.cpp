@@ -201,7 +201,7 @@ QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, 
                                                  Recent* slot, VectorKind kind, bool initialise,
                                                  ScanResult& scan, std::uint32_t& id,
                                                  Pending& pending, std::size_t& pos,
-                                                 std::size_t& end) {
+                                                 std::size_t& end, bool strictly) {
     Vec3 values;
     std::size_t mark = lt, zEnd = lt;
     std::uint16_t decimals = 0;
@@ -210,6 +210,7 @@ QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, 
     char text[kMaxCanonicalVector];
     std::size_t length = 0;
     if (!plain) {
+        if (strictly) return Step::NotPlain;
         length = ReadQuickVector(s, lt, gt, text, values, mark, zEnd);
         if (length == 0) return Step::NotPlain;
     }
@@ -420,6 +421,106 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
         waiting_[k].field = waiting[k] % 2;
     }
     return count;
+}
+
+bool QuickVectorReader::ReadPlainTriangle(std::string_view stretch, bool initialise,
+                                          ScanResult& scan) {
+    Settle(scan);
+    const char* s = stretch.data();
+    const std::size_t n = stretch.size();
+    const Bounds vertexBounds = scan.vertices;
+    const Bounds normalBounds = scan.normals;
+    std::uint32_t ids[6];
+    int waiting[6];
+    const auto fail = [&] {
+        scan.vertices = vertexBounds;
+        scan.normals = normalBounds;
+        waitingCount_ = 0;  // prepared only: nothing was interned or noted
+        newCornerCount_ = 0;
+        return false;
+    };
+    const auto tabs = [&](std::size_t i) {
+        while (i < n && IsTab(s[i])) ++i;
+        return i;
+    };
+    // From i (after the ">" of a vector, or 0 before the first): the blanks, an optional
+    // comma and blanks up to the next "<"; n when something else stands there.
+    const auto nextVector = [&](std::size_t i, bool first) {
+        i = tabs(i);
+        if (!first && i < n && s[i] == ',') i = tabs(i + 1);
+        return i < n && s[i] == '<' ? i : n;
+    };
+    // The vector s[lt .. gt]: its id (or its wait), its z mark and end; false when it has not
+    // the strict form.
+    const auto readVector = [&](int index, std::size_t lt, std::size_t gt, std::size_t& mark,
+                                std::size_t& zEnd) {
+        const VectorKind kind = index % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
+        const bool first = initialise && index < 2;
+        bool hit = false;
+        Recent* slot = Look(s + lt, gt + 1 - lt, kind, first, hit);
+        if (hit) {
+            ids[index] = slot->id;
+            mark = lt + slot->mark;
+            zEnd = lt + slot->end;
+            return true;
+        }
+        Pending& p = waiting_[waitingCount_];
+        if (Parse(s, lt, gt, slot, kind, first, scan, ids[index], p, mark, zEnd, true) !=
+            Step::Pending)
+            return false;
+        waiting[waitingCount_++] = index;
+        ids[index] = VectorPool::kNoId;
+        return true;
+    };
+
+    const std::size_t firstRow = scan.corners.size();
+    std::size_t i = 0;
+    for (int corner = 0; corner < 3; ++corner) {
+        const std::size_t lt = nextVector(i, corner == 0);
+        if (lt >= n) return fail();
+        const int index = corner * 2;
+        // A corner read lately: the same bytes from this "<" hold the same two vectors and
+        // what stands between them.
+        RecentCorner* slot = nullptr;
+        if (n - lt >= kCornerKey) {
+            slot = &recentCorners_[HashRaw(s + lt, kCornerKey, VectorKind::Normal) &
+                                   (kRecentCornerSize - 1)];
+            const std::size_t length = slot->length;
+            if (!(initialise && corner == 0) && length > 0 && length <= n - lt &&
+                SameBytes(slot->raw, s + lt, length)) {
+                ids[index] = slot->vertex;
+                ids[index + 1] = slot->normal;
+                i = lt + length;
+                continue;
+            }
+        }
+        std::size_t mark = 0, zEnd = 0;
+        const std::size_t gt = FindByte(s, lt + 1, n, '>');
+        if (gt >= n || !readVector(index, lt, gt, mark, zEnd)) return fail();
+        const std::size_t nlt = nextVector(gt + 1, false);
+        if (nlt >= n) return fail();
+        const std::size_t ngt = FindByte(s, nlt + 1, n, '>');
+        if (ngt >= n || !readVector(index + 1, nlt, ngt, mark, zEnd)) return fail();
+        i = ngt + 1;
+        const std::size_t length = ngt + 1 - lt;
+        if (slot && length <= sizeof(RecentCorner::raw)) {
+            NewCorner& c = newCorners_[newCornerCount_++];
+            c.slot = slot;
+            c.row = firstRow + static_cast<std::size_t>(corner);
+            c.length = static_cast<std::uint8_t>(length);
+            c.normalMark = static_cast<std::uint8_t>(mark - lt);
+            c.normalEnd = static_cast<std::uint8_t>(zEnd - lt);
+            std::memcpy(c.raw, s + lt, length);
+        }
+    }
+    if (tabs(i) != n) return fail();
+    const CornerRow rows[3] = {{ids[0], ids[1]}, {ids[2], ids[3]}, {ids[4], ids[5]}};
+    scan.corners.append(rows, 3);
+    for (int k = 0; k < waitingCount_; ++k) {
+        waiting_[k].row = firstRow + static_cast<std::size_t>(waiting[k] / 2);
+        waiting_[k].field = waiting[k] % 2;
+    }
+    return true;
 }
 
 }  // namespace polyknit

@@ -35,6 +35,18 @@ class QuickVectorReader {
     int ReadTriangle(std::string_view line, std::size_t& pos, std::size_t& end, bool initialise,
                      ScanResult& scan, std::uint32_t ids[6]);
 
+    // Reads `stretch`, the text between a smooth triangle's braces, when it is exactly six
+    // vectors in POV-Ray's literal form with plain decimals: blanks and tabs, then six times
+    // "<" x "," y "," z ">", each number [+-]digits[.digits] within the fast path's limits
+    // (ParsePlainDecimal), blanks and tabs around the numbers and between the vectors, a comma
+    // between two vectors optional, blanks and tabs to the end. Then it does what ReadTriangle
+    // does on reading all six (the rows appended, a new text left waiting for its id) and
+    // gives true; a text read by the recent tables counts as read when its bytes equal those
+    // of one read before in that form, or in a form a caller of ReadTriangle on this reader
+    // checked to read as POV-Ray reads it. Otherwise false, with nothing changed but the
+    // waiting ids of the triangle before, which it fills in first.
+    bool ReadPlainTriangle(std::string_view stretch, bool initialise, ScanResult& scan);
+
     // Gives every waiting vector its pool id (in the corner rows and the recent texts).
     void Settle(ScanResult& scan);
 
@@ -100,9 +112,11 @@ class QuickVectorReader {
     // `pos` and `end` as ReadVector leaves them and fills `pending` (with the raw text to note). A
     // decimal text is left pending, its table read started; any other is looked up at once and its
     // id set.
+    // With `strictly`, a vector that has not the strict plain form (ReadPlainVector) is
+    // NotPlain, nothing changed.
     Step Parse(const char* s, std::size_t lt, std::size_t gt, Recent* slot, VectorKind kind,
                bool initialise, ScanResult& scan, std::uint32_t& id, Pending& pending,
-               std::size_t& pos, std::size_t& end);
+               std::size_t& pos, std::size_t& end, bool strictly = false);
     // Looks a pending vector up (adding it when new) and notes it among the recent ones.
     std::uint32_t Resolve(const Pending& pending, ScanResult& scan);
     void Note(const Pending& pending, std::uint32_t id);

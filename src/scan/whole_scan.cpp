@@ -784,33 +784,43 @@ void WholeScanner::CheckFastArea() {
 }
 
 bool WholeScanner::FastTriangle(RowTally& tally) {
-    // The keyword has just been read: "{" on the same line, then the six vectors up to "}",
-    // nothing else on the way.
+    // The keyword has just been read: "{" on the same line, then the six vectors up to the
+    // first "}", nothing else on the way.
     const char* s = text_.data();
     const std::size_t n = text_.size();
     std::size_t i = lexer_.Offset();
     while (i < n && IsBlankChar(s[i])) ++i;
     if (i >= n || s[i] != '{') return false;
     const std::size_t begin = ++i;
-    const char* close = PlainTriangleEnd(s + begin, s + n);
+    const auto* close = static_cast<const char*>(std::memchr(s + begin, '}', n - begin));
     if (!close) return false;
     i = static_cast<std::size_t>(close - s);
+    const std::string_view stretch(s + begin, i - begin);
 
-    const Bounds vertexBounds = scan_.vertices;
-    const Bounds normalBounds = scan_.normals;
+    // The quick reader checks the strict form itself as it reads (plain decimals, blanks and
+    // tabs, the commas), so that the usual triangle's bytes are looked at once. Other numbers
+    // of the lexer's form (an exponent, more digits than the fast path keeps) and other
+    // blanks are checked here first and read by the general quick reading.
     quick_.BeginTriangle();
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    std::uint32_t ids[6];
-    const int read = quick_.ReadTriangle(std::string_view(s + begin, i - begin), pos, end,
-                                         initialise_, scan_, ids);
-    CheckFastArea();  // the triangle before has its ids now
-    if (read < 6) {
-        // A number the quick reader does not take: the general way reads the triangle again.
-        scan_.vertices = vertexBounds;
-        scan_.normals = normalBounds;
-        quick_.ForgetTriangle();
-        return false;
+    if (!quick_.ReadPlainTriangle(stretch, initialise_, scan_)) {
+        if (PlainTriangleEnd(s + begin, s + n) != close) return false;
+        const Bounds vertexBounds = scan_.vertices;
+        const Bounds normalBounds = scan_.normals;
+        std::size_t pos = 0;
+        std::size_t end = 0;
+        std::uint32_t ids[6];
+        const int read = quick_.ReadTriangle(stretch, pos, end, initialise_, scan_, ids);
+        CheckFastArea();  // the triangle before has its ids now
+        if (read < 6) {
+            // A number the quick reader does not take: the general way reads the triangle
+            // again.
+            scan_.vertices = vertexBounds;
+            scan_.normals = normalBounds;
+            quick_.ForgetTriangle();
+            return false;
+        }
+    } else {
+        CheckFastArea();  // the triangle before has its ids now
     }
     const std::size_t before = scan_.corners.size() - 3;
     if (!scan_.cornerTextures.empty()) scan_.cornerTextures.resize(before + 3, -1);

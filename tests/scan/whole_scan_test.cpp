@@ -331,6 +331,64 @@ TEST(WholeScan, PlainSmoothTrianglesGiveTheClassicTables) {
     std::filesystem::remove(path);
 }
 
+// One-line smooth triangles that look plain, or nearly: whatever the fast path takes it must
+// read as the general reading does, which reads the same triangle opened on a line of its own
+// (a line end inside the braces sends it there).
+TEST(WholeScan, OneLineTrianglesReadAsTheGeneralReading) {
+    const std::string n = "<0,0,1>";
+    const std::vector<std::pair<const char*, std::string>> bodies = {
+        {"plain", "<0,0,0>, " + n + ", <1.5,-.25,+2.>, " + n + ", <0,1,0>, " + n},
+        {"no commas, tabs", "\t<0 ,\t0, 0>" + n + "<1,0,0>\t" + n + " <0,1,0> " + n + "\t"},
+        {"exponents", "<0,0,0>, " + n + ", <1e-1,0,0>, " + n + ", <0,1E+2,0>, <0,0,1e>"},
+        {"long decimals", "<0,0,0>, " + n + ", <0.123456789,0,0>, " + n +
+                              ", <0,12345678901234567,0>, " + n},
+        {"vertical tab", "<0,0,0>, " + n + ", <1,\v0,0>, " + n + ", <0,1,0>, " + n},
+        {"malformed", "<0,0,0>, " + n + ", <1.2.3,0,0>, " + n + ", <0,1,0>, " + n},
+        {"an expression", "<0,0,0>, " + n + ", <1 -2,0,3>, " + n + ", <0,1,0>, " + n},
+        {"a difference", "<0,0,0>, " + n + ", <1-2,0,3>, " + n + ", <0,1,0>, " + n},
+        {"two signs", "<0,0,0>, " + n + ", <+-1,0,3>, " + n + ", <0,1,0>, " + n},
+        {"a lone sign", "<0,0,0>, " + n + ", <-,0,3>, " + n + ", <0,1,0>, " + n},
+        {"an empty part", "<0,0,0>, " + n + ", <,0,3>, " + n + ", <0,1,0>, " + n},
+        {"two parts", "<0,0,0>, " + n + ", <1,2>, " + n + ", <0,1,0>, " + n},
+        {"a product", "<0,0,0>, " + n + ", <1,0,0>*2, " + n + ", <0,1,0>, " + n},
+        {"a quotient", "<0,0,0>, " + n + ", <1/3,0,0>, " + n + ", <0,1,0>, " + n},
+        {"a letter", "<0,0,0>, " + n + ", x, " + n + ", <0,1,0>, " + n},
+        {"a comment", "<0,0,0>, " + n + ", <1,/* } */0,0>, " + n + ", <0,1,0>, " + n},
+        {"two commas", "<0,0,0>, " + n + ",, <1,0,0>, " + n + ", <0,1,0>, " + n},
+        {"a comma first", ", <0,0,0>, " + n + ", <1,0,0>, " + n + ", <0,1,0>, " + n},
+        {"a seventh vector", "<0,0,0>, " + n + ", <1,0,0>, " + n + ", <0,1,0>, " + n + " <1,1,1>"},
+        {"five vectors", "<0,0,0>, " + n + ", <1,0,0>, " + n + ", <0,1,0>"},
+        {"a number after", "<0,0,0>, " + n + ", <1,0,0>, " + n + ", <0,1,0>, " + n + " 2"},
+        {"uv after", "<0,0,0>, " + n + ", <1,0,0>, " + n + ", <0,1,0>, " + n +
+                         " uv_vectors <0,0>, <1,0>, <0,1>"},
+    };
+    for (const auto& [name, body] : bodies) {
+        // The triangle twice, so that the second one meets the recent tables, between plain
+        // ones that take the fast path.
+        const auto file = [&](const char* open) {
+            const std::string t = std::string("  smooth_triangle {") + open + body + " }\n";
+            return std::string("mesh {\n  ") + kSmooth + "\n" + t + t + "  " + kSmooth + "\n}\n";
+        };
+        const ScanResult one = Scan(file(" "));
+        const ScanResult general = Scan(file("\n"));
+        ASSERT_EQ(Rows(one), Rows(general)) << name;
+        EXPECT_EQ(one.leftOut.count, general.leftOut.count) << name;
+        EXPECT_EQ(one.zeroArea.count, general.zeroArea.count) << name;
+        ASSERT_EQ(one.pool.Size(), general.pool.Size()) << name;
+        for (std::uint32_t id = 0; id < one.pool.Size(); ++id)
+            EXPECT_EQ(one.pool.Text(id), general.pool.Text(id)) << name << " " << id;
+        ASSERT_EQ(one.corners.size(), general.corners.size()) << name;
+        for (std::size_t c = 0; c < one.corners.size(); ++c) {
+            EXPECT_EQ(one.corners[c].vertex, general.corners[c].vertex) << name << " " << c;
+            EXPECT_EQ(one.corners[c].normal, general.corners[c].normal) << name << " " << c;
+        }
+        EXPECT_EQ(one.vertices.min.y, general.vertices.min.y) << name;
+        EXPECT_EQ(one.vertices.max.x, general.vertices.max.x) << name;
+        EXPECT_EQ(one.vertices.max.y, general.vertices.max.y) << name;
+        EXPECT_EQ(one.uvTexts, general.uvTexts) << name;
+    }
+}
+
 TEST(WholeScan, PovRaysChessPieces) {
     const std::string path = "/usr/share/doc/povray/examples/objects/chess.inc";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "POV-Ray's examples are not installed";
