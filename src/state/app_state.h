@@ -237,7 +237,5 @@ inline const CornerRow* OutputCorners(const AppState& state, std::size_t mesh) {
     return state.scan.corners.data() + state.scan.meshes[mesh].firstCorner;
 }
 
-// The mesh that owns corner row `corner` (binary search over the mesh rows).
-int MeshOfCorner(const AppState& state, std::int64_t corner);
 
 }  // namespace polyknit

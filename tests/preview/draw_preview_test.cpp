@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <set>
 
@@ -11,6 +13,23 @@
 
 namespace polyknit {
 namespace {
+
+// The mesh that owns corner row `corner` (binary search over the mesh rows).
+int MeshOfCorner(const AppState& state, std::int64_t corner) {
+    const auto& meshes = state.scan.meshes;
+    const auto count = static_cast<std::size_t>(state.scan.MeshCount());
+    // The last mesh whose first corner is at or before `corner` and that owns corners.
+    auto it = std::upper_bound(meshes.begin(), meshes.begin() + static_cast<std::ptrdiff_t>(count),
+                               corner, [](std::int64_t c, const MeshRow& m) { return c < m.firstCorner; });
+    while (it != meshes.begin()) {
+        --it;
+        if (it->faceCount > 0 && corner < it->firstCorner + 3 * it->faceCount) {
+            return static_cast<int>(it - meshes.begin());
+        }
+        if (it->firstCorner < corner) break;
+    }
+    return -1;
+}
 
 using test::Face;
 using test::LoadedState;

@@ -131,6 +131,5 @@ std::string ReadWholeFile(const std::string& path) {
     return s.str();
 }
 
-std::string DataFile(const std::string& name) { return std::string(POLYKNIT_TEST_DATA) + "/" + name; }
 
 }  // namespace polyknit::test

@@ -85,7 +85,4 @@ private:
 
 std::string ReadWholeFile(const std::string& path);
 
-// The path of a fixture in tests/data.
-std::string DataFile(const std::string& name);
-
 }  // namespace polyknit::test
