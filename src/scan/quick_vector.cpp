@@ -73,7 +73,8 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
 // Murmur3 fmix64 constant so that the two multiply side by side, the lanes joined by the
 // SplitMix64 multipliers and finished by a multiply-xorshift. It suffices because the tables
 // are caches: a collision only loses an entry, and every hit compares the raw bytes.
-std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
+[[gnu::always_inline]] inline std::uint64_t HashRaw(const char* p, std::size_t n,
+                                                    VectorKind kind) {
     std::uint64_t a = ((n << 1) | static_cast<std::uint64_t>(kind)) * std::uint64_t{0x9e3779b97f4a7c15};
     std::uint64_t b = 0xc2b2ae3d27d4eb4full;
     if (n >= 16) {
@@ -187,8 +188,9 @@ QuickVectorReader::QuickVectorReader() : recent_(kRecentSize), recentCorners_(kR
     static_assert(sizeof(RecentCorner) == 128);
 }
 
-QuickVectorReader::Recent* QuickVectorReader::Look(const char* raw, std::size_t rawLength,
-                                                   VectorKind kind, bool initialise, bool& hit) {
+// Inlined into both triangle readers: it runs for most vectors.
+[[gnu::always_inline]] inline QuickVectorReader::Recent* QuickVectorReader::Look(
+    const char* raw, std::size_t rawLength, VectorKind kind, bool initialise, bool& hit) {
     hit = false;
     if (rawLength > sizeof(Recent::raw)) return nullptr;
     Recent* slot = &recent_[HashRaw(raw, rawLength, kind) & (kRecentSize - 1)];
