@@ -88,8 +88,9 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
         a ^= Load64(p);
         b ^= Load64(p + n - 8);
     } else {
+        // n < 8 here; the bound is spelt out for the compiler, which cannot always see it.
         std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
+        std::memcpy(&w, p, n < 8 ? n : 8);
         a ^= w;
     }
     std::uint64_t h = a * 0x94d049bb133111ebull + ((b * 0xbf58476d1ce4e5b9ull) >> 17);

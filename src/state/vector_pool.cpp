@@ -45,7 +45,7 @@ DecimalDigits DigitsOf(const Vec3& values, std::uint16_t format) {
     const double v[3] = {values.x, values.y, values.z};
     DecimalDigits d{};
     for (int c = 0; c < 3; ++c) {
-        d.digits[c] = ExactDigits(v[c] < 0 ? -v[c] : v[c], (format >> (5 * c)) & 31u);
+        d.digits[c] = ExactDigits(v[c] < 0 ? -v[c] : v[c], (static_cast<unsigned>(format) >> (5 * c)) & 31u);
         if (v[c] < 0) d.negative |= 1u << c;
     }
     return d;
