@@ -1332,32 +1332,6 @@ void WholeScanner::Run() {
     ShowProgress();
 }
 
-// `value` where it is finite, else the largest double of its sign.
-double Saturated(double value) {
-    if (std::isfinite(value)) return value;
-    return std::copysign(std::numeric_limits<double>::max(), value);
-}
-
-// The centre and view size from the vertex bounds, as the classic scanner forms them.
-void ComputeDerivedValues(ScanResult& s) {
-    const Vec3& lo = s.vertices.min;
-    const Vec3& hi = s.vertices.max;
-    const double dx = hi.x - lo.x;
-    const double dy = hi.y - lo.y;
-    const double dz = hi.z - lo.z;
-    s.viewSize = 1.2 * std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (!std::isfinite(s.viewSize)) {
-        const double diagonal =
-            std::hypot(hi.x / 2 - lo.x / 2, hi.y / 2 - lo.y / 2, hi.z / 2 - lo.z / 2);
-        s.viewSize = Saturated(2.4 * diagonal);
-    }
-    const auto middle = [](double a, double b) {
-        const double m = (a + b) / 2;
-        return std::isfinite(m) ? m : a / 2 + b / 2;
-    };
-    s.center = {middle(lo.x, hi.x), middle(lo.y, hi.y), middle(lo.z, hi.z)};
-}
-
 void StartScan(ScanResult& scan) {
     scan.meshes.clear();
     scan.corners.release();
@@ -1377,7 +1351,7 @@ void ScanText(std::string_view text, const std::string& name, ScanResult& scan,
               Controls& controls) {
     WholeScanner scanner(text, name, scan, controls);
     scanner.Run();
-    if (!scan.meshes.empty()) ComputeDerivedValues(scan);
+    if (!scan.meshes.empty()) DeriveViewValues(scan);
     controls.SetProgress(0);
 }
 
