@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -98,8 +101,10 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
     BuildView(client);
     BuildOutputOptions(client);
     BuildStatusBar();
+    BuildMenus();
     Connect();
-    setFixedSize(units_.Size(kClientWidth, kClientHeight));
+    // The designed client area below the menu bar.
+    setFixedSize(units_.Size(kClientWidth, kClientHeight) + QSize(0, menuBar()->sizeHint().height()));
 
     // The load sequence.
     PlaceOnScreen();
@@ -316,6 +321,65 @@ void MainWindow::BuildStatusBar() {
     clock->start(1000);
 }
 
+void MainWindow::BuildMenus() {
+    // The toolbar's own commands, so that both enable together; the toolbar shows their icon
+    // texts, the menus their texts.
+    input_->setText(QStringLiteral("&Open..."));
+    input_->setShortcut(QKeySequence::Open);
+    output_->setText(QStringLiteral("Choose Out&put..."));
+    output_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    process_->setText(QStringLiteral("&Convert"));
+    process_->setShortcut(QKeySequence::Save);
+    quit_->setText(QStringLiteral("&Quit"));
+    // The platform's Quit key where it has one (a plain desktop has none), Ctrl+Q otherwise.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty()) quitKeys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    quit_->setShortcuts(quitKeys);
+
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    file->addAction(input_);
+    file->addAction(output_);
+    file->addAction(process_);
+    file->addSeparator();
+    file->addAction(quit_);
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    auto* modes = new QActionGroup(this);
+    const QString captions[3] = {QStringLiteral("Show &All Included Meshes"),
+                                 QStringLiteral("&Highlight Selected Mesh"),
+                                 QStringLiteral("Show &Only Selected Mesh")};
+    for (std::size_t i = 0; i < 3; ++i) {
+        QAction* mode = view->addAction(captions[i]);
+        mode->setObjectName(QStringLiteral("showModeAction_%1").arg(i));
+        mode->setCheckable(true);
+        mode->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
+        modes->addAction(mode);
+        showModeActions_[i] = mode;
+    }
+    showModeActions_[0]->setChecked(true);
+    view->addSeparator();
+    perspectiveAction_ = view->addAction(QStringLiteral("&Perspective"));
+    perspectiveAction_->setObjectName(QStringLiteral("perspectiveAction"));
+    perspectiveAction_->setCheckable(true);
+    perspectiveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    aboutAction_ = help->addAction(QStringLiteral("&About Polyknit..."));
+    aboutAction_->setObjectName(QStringLiteral("aboutAction"));
+
+    // The toolbar's buttons take part in the tab order.
+    for (QToolBar* toolbar : {commandBar_, quitBar_}) {
+        for (QAction* action : toolbar->actions()) {
+            if (QWidget* button = toolbar->widgetForAction(action)) button->setFocusPolicy(Qt::TabFocus);
+        }
+    }
+}
+
 void MainWindow::UpdateClock() {
     const QLocale locale = QLocale::system();
     date_->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
@@ -333,9 +397,19 @@ void MainWindow::Connect() {
     connect(meshList_, &EntryList::EntryChosen, this,
             [this](int row) { SelectMesh(state_, *this, row); });
     for (int i = 0; i < 3; ++i) {
-        connect(showModeButtons_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+        QRadioButton* button = showModeButtons_[static_cast<std::size_t>(i)];
+        connect(button, &QRadioButton::clicked, this,
                 [this, i] { SetShowMode(state_, *this, static_cast<ShowMode>(i)); });
+        // The menu's mode acts as a click on its button, and shows the button's state.
+        QAction* action = showModeActions_[static_cast<std::size_t>(i)];
+        connect(action, &QAction::triggered, button, [button] { button->click(); });
+        connect(button, &QRadioButton::toggled, action, [action](bool on) {
+            if (on) action->setChecked(true);
+        });
     }
+    connect(perspectiveAction_, &QAction::triggered, perspectiveBox_, [this] { perspectiveBox_->click(); });
+    connect(perspectiveBox_, &QCheckBox::toggled, perspectiveAction_, &QAction::setChecked);
+    connect(aboutAction_, &QAction::triggered, this, [this] { dialogs_.ShowAbout(this); });
     connect(textureBox_, &TextureBox::EntryChosen, this,
             [this](int row) { AssignTexture(state_, *this, row); });
     // Every key released in the texture box clears the message; Enter takes the name typed.
@@ -524,6 +598,7 @@ void MainWindow::SetEnabled(ControlGroup group, bool enabled) {
                                static_cast<QWidget*>(pitchBar_), static_cast<QWidget*>(yawBar_)}) {
                 w->setEnabled(enabled);
             }
+            perspectiveAction_->setEnabled(enabled);
             break;
         case ControlGroup::Meshes:
             for (QWidget* w : {static_cast<QWidget*>(meshFrame_), static_cast<QWidget*>(meshList_),
@@ -532,6 +607,7 @@ void MainWindow::SetEnabled(ControlGroup group, bool enabled) {
                                static_cast<QWidget*>(textureBox_)}) {
                 w->setEnabled(enabled);
             }
+            for (QAction* mode : showModeActions_) mode->setEnabled(enabled);
             break;
         case ControlGroup::OutputOptions:
             for (QWidget* w : {static_cast<QWidget*>(sceneBox_), static_cast<QWidget*>(objectNameLabel_),

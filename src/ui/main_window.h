@@ -14,6 +14,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QRadioButton;
 class QScrollBar;
@@ -87,6 +88,7 @@ class MainWindow : public QMainWindow, public Controls {
     void BuildView(QWidget* client);
     void BuildOutputOptions(QWidget* client);
     void BuildStatusBar();
+    void BuildMenus();
     void Connect();
     void PlaceOnScreen();
     void UpdateClock();
@@ -101,6 +103,9 @@ class MainWindow : public QMainWindow, public Controls {
     QAction* output_ = nullptr;
     QAction* process_ = nullptr;
     QAction* quit_ = nullptr;
+    std::array<QAction*, 3> showModeActions_{};
+    QAction* perspectiveAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
     QLabel* inputSummary_ = nullptr;
     QLabel* outputSummary_ = nullptr;
     QGroupBox* meshFrame_ = nullptr;

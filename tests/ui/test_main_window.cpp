@@ -139,8 +139,9 @@ class MainWindowTest : public QObject {
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         const Units u = ScreenUnits();
-        QCOMPARE(h.window->minimumSize(), u.Size(kClientWidth, kClientHeight));
-        QCOMPARE(h.window->maximumSize(), u.Size(kClientWidth, kClientHeight));
+        QCOMPARE(h.ClientSize(), u.Size(kClientWidth, kClientHeight));
+        QCOMPARE(h.window->minimumSize(), h.window->size());
+        QCOMPARE(h.window->maximumSize(), h.window->size());
         QCOMPARE(h.Find<QWidget>("preview")->size(), u.Size(5715, 5715));
         QVERIFY(h.Find<QToolBar>("commandBar"));
         QVERIFY(h.Find<QToolBar>("quitBar"));

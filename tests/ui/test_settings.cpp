@@ -39,7 +39,7 @@ class SettingsTest : public QObject {
         const Units u = ScreenUnits();
         QCOMPARE(h.window->frameGeometry().topLeft(), QPoint(u.Px(1000), u.Px(1000)));
         // The whole designed client area is shown.
-        QCOMPARE(h.window->size(), u.Size(kClientWidth, kClientHeight));
+        QCOMPARE(h.ClientSize(), u.Size(kClientWidth, kClientHeight));
     }
 
     void storedPlaceIsUsed() {

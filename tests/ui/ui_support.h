@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QSettings>
 #include <QStandardPaths>
@@ -137,6 +138,10 @@ struct Harness {
     QLineEdit* ObjectNameBox() const { return Find<QLineEdit>(QStringLiteral("objectName")); }
     QString Label(const QString& name) const { return Find<QLabel>(name)->text(); }
     QString Message() const { return window->Message(); }
+    // The window's area below its menu bar: the designed client area at the default size.
+    QSize ClientSize() const {
+        return window->size() - QSize(0, window->menuBar()->height());
+    }
 
     void Input(const QString& path) {
         dialogs.openAnswers << path;
