@@ -329,6 +329,29 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
     return true;
 }
 
+[[gnu::always_inline]] inline QuickVectorReader::Step QuickVectorReader::ReadCornerVector(
+    const char* s, std::size_t lt, std::size_t gt, int index, bool initialise, bool strictly,
+    ScanResult& scan, std::uint32_t ids[6], int waiting[6], std::size_t& mark,
+    std::size_t& zEnd) {
+    const VectorKind kind = index % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
+    const bool first = initialise && index < 2;
+    bool hit = false;
+    Recent* slot = Look(s + lt, gt + 1 - lt, kind, first, hit);
+    if (hit) {
+        ids[index] = slot->id;
+        mark = lt + slot->mark;
+        zEnd = lt + slot->end;
+        return Step::Known;
+    }
+    Pending& p = waiting_[waitingCount_];
+    const Step step = Parse(s, lt, gt, slot, kind, first, scan, ids[index], p, mark, zEnd, strictly);
+    if (step == Step::Pending) {
+        waiting[waitingCount_++] = index;
+        ids[index] = VectorPool::kNoId;
+    }
+    return step;
+}
+
 int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std::size_t& end,
                                     bool initialise, ScanResult& scan, std::uint32_t ids[6]) {
     // The last triangle's new texts: their table reads have had the work since to arrive.
@@ -339,24 +362,10 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
 
     // One vector whose "<" and ">" stand at lt and gt; false when it has not the plain form.
     const auto readVector = [&](int index, std::size_t lt, std::size_t gt) {
-        const VectorKind kind = index % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
-        const bool first = initialise && index < 2;
-        bool hit = false;
-        Recent* slot = Look(s + lt, gt + 1 - lt, kind, first, hit);
-        if (hit) {
-            ids[index] = slot->id;
-            pos = lt + slot->mark;
-            end = lt + slot->end;
-            return true;
-        }
-        Pending& p = waiting_[waitingCount_];
         std::size_t mark = 0, zEnd = 0;
-        const Step step = Parse(s, lt, gt, slot, kind, first, scan, ids[index], p, mark, zEnd);
-        if (step == Step::NotPlain) return false;
-        if (step == Step::Pending) {
-            waiting[waitingCount_++] = index;
-            ids[index] = VectorPool::kNoId;
-        }
+        if (ReadCornerVector(s, lt, gt, index, initialise, false, scan, ids, waiting, mark,
+                             zEnd) == Step::NotPlain)
+            return false;
         pos = mark;
         end = zEnd;
         return true;
@@ -457,23 +466,9 @@ bool QuickVectorReader::ReadPlainTriangle(std::string_view stretch, bool initial
     // the strict form.
     const auto readVector = [&](int index, std::size_t lt, std::size_t gt, std::size_t& mark,
                                 std::size_t& zEnd) {
-        const VectorKind kind = index % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
-        const bool first = initialise && index < 2;
-        bool hit = false;
-        Recent* slot = Look(s + lt, gt + 1 - lt, kind, first, hit);
-        if (hit) {
-            ids[index] = slot->id;
-            mark = lt + slot->mark;
-            zEnd = lt + slot->end;
-            return true;
-        }
-        Pending& p = waiting_[waitingCount_];
-        if (Parse(s, lt, gt, slot, kind, first, scan, ids[index], p, mark, zEnd, true) !=
-            Step::Pending)
-            return false;
-        waiting[waitingCount_++] = index;
-        ids[index] = VectorPool::kNoId;
-        return true;
+        const Step step =
+            ReadCornerVector(s, lt, gt, index, initialise, true, scan, ids, waiting, mark, zEnd);
+        return step == Step::Known || step == Step::Pending;
     };
 
     const std::size_t firstRow = scan.corners.size();

@@ -102,7 +102,7 @@ class QuickVectorReader {
         std::uint8_t normalEnd;
         char raw[sizeof(RecentCorner::raw)];
     };
-    enum class Step { NotPlain, Done, Pending };
+    enum class Step { NotPlain, Done, Pending, Known };
 
     // The recent entry for a raw text (nullptr when the text is too long to keep), and
     // whether it holds that text as the same kind (never while `initialise`).
@@ -117,6 +117,12 @@ class QuickVectorReader {
     Step Parse(const char* s, std::size_t lt, std::size_t gt, Recent* slot, VectorKind kind,
                bool initialise, ScanResult& scan, std::uint32_t& id, Pending& pending,
                std::size_t& pos, std::size_t& end, bool strictly = false);
+    // Vector `index` of a triangle (vertex, normal, ...), s[lt .. gt]: Known from the recent
+    // texts or parsed (Parse's steps; a Pending one is entered in `waiting`). Its id in
+    // ids[index], its z mark and z end in `mark` and `zEnd`.
+    Step ReadCornerVector(const char* s, std::size_t lt, std::size_t gt, int index,
+                          bool initialise, bool strictly, ScanResult& scan, std::uint32_t ids[6],
+                          int waiting[6], std::size_t& mark, std::size_t& zEnd);
     // Looks a pending vector up (adding it when new) and notes it among the recent ones.
     std::uint32_t Resolve(const Pending& pending, ScanResult& scan);
     void Note(const Pending& pending, std::uint32_t id);
