@@ -122,7 +122,7 @@ version=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/polyknit" --version 2>/dev/nu
 mkdir "$tmp/installed" "$tmp/built"
 if "$root/usr/bin/polyknit-convert" -q -s "$SOURCE/examples/sample.inc" "$tmp/installed/sample.inc" \
         >"$tmp/installed.out" 2>&1; then
-    grep -q '^Mesh000 (576 faces)$' "$tmp/installed.out" || fail "unexpected report: $(cat "$tmp/installed.out")"
+    grep -q '^Mesh000 Torus (576 faces)$' "$tmp/installed.out" || fail "unexpected report: $(cat "$tmp/installed.out")"
     "$BUILT_CONVERT" -q -s "$SOURCE/examples/sample.inc" "$tmp/built/sample.inc" >/dev/null
     for f in installed built; do grep -v '^// Date:' "$tmp/$f/sample.inc" >"$tmp/$f.inc"; done
     cmp -s "$tmp/installed.inc" "$tmp/built.inc" ||
