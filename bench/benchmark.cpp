@@ -53,9 +53,9 @@
 #include "convert/convert_meshes.h"
 #include "preview/draw_preview.h"
 #include "scan/mesh_scan.h"
-#include "text/text_file.h"
 #include "state/app_state.h"
 #include "state/controls.h"
+#include "text/text_file.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/preview_surface.h"
@@ -152,10 +152,12 @@ int RunPhases(const std::string& scene, const std::string& output) {
         poolMb = static_cast<double>(state.scan.pool.MemoryBytes()) / 1e6;
         cornersMb =
             static_cast<double>(state.scan.corners.capacity() * sizeof(polyknit::CornerRow)) / 1e6;
-        indexMb = static_cast<double>((state.conversion.vertexRemap.capacity() + state.conversion.normalRemap.capacity() +
-                                       state.conversion.vertices.capacity() + state.conversion.normals.capacity()) *
-                                      sizeof(std::uint32_t)) /
-                  1e6;
+        indexMb =
+            static_cast<double>(
+                (state.conversion.vertexRemap.capacity() + state.conversion.normalRemap.capacity() +
+                 state.conversion.vertices.capacity() + state.conversion.normals.capacity()) *
+                sizeof(std::uint32_t)) /
+            1e6;
         vertices = static_cast<std::int64_t>(state.conversion.vertices.size());
         normals = static_cast<std::int64_t>(state.conversion.normals.size());
     }
@@ -636,11 +638,13 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
         };
         const std::optional<double> refTime = wall(sceneOf(1000000));
         const double refMb = reference->Get("input_mb").value_or(0);
-        std::printf("\nShapes at 1,000,000 faces (polyknit-convert run, wall, best of %d)\n", kRuns);
+        std::printf("\nShapes at 1,000,000 faces (polyknit-convert run, wall, best of %d)\n",
+                    kRuns);
         std::printf("  %-34s %10s %10s %14s\n", "input", "MB", "ms", "ms/MB vs ref");
-        std::printf("  %-34s %10.1f %10s %14s\n", "reference: 4 meshes, LF", refMb,
-                    Fixed(refTime ? std::optional<double>(*refTime * 1e3) : std::nullopt, 1).c_str(),
-                    "1.00 x");
+        std::printf(
+            "  %-34s %10.1f %10s %14s\n", "reference: 4 meshes, LF", refMb,
+            Fixed(refTime ? std::optional<double>(*refTime * 1e3) : std::nullopt, 1).c_str(),
+            "1.00 x");
         for (Shape& shape : shapes) {
             if (ModifiedTime(shape.file) < ModifiedTime(sceneOf(1000000))) {
                 std::fprintf(stderr, "benchmark: generating %s\n", shape.file.c_str());

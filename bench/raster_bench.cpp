@@ -56,7 +56,8 @@ std::vector<Segment> Lines(std::size_t count, float from, float to, float length
 }
 
 void Run(const char* name, const std::vector<Segment>& segments, int size) {
-    std::vector<std::uint32_t> image(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0xffffffff);
+    std::vector<std::uint32_t> image(
+        static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0xffffffff);
     const polyknit::PixelMapping mapping = polyknit::MapUserToPixels(-1, 1, 2, -2, size, size);
     double best = 1e300;
     for (int run = 0; run < 5; ++run) {

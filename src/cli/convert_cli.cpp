@@ -15,10 +15,10 @@
 
 #include "commands/commands.h"
 #include "preview/mesh_list.h"
-#include "text/format.h"
-#include "text/text_file.h"
 #include "state/app_state.h"
 #include "state/controls.h"
+#include "text/format.h"
+#include "text/text_file.h"
 
 namespace polyknit::cli {
 
@@ -238,7 +238,8 @@ void PrintLabel(std::ostream& out, const std::string& text) {
 // -1 when there is no such mesh.
 int FindMesh(const AppState& state, const std::string& key) {
     for (std::int64_t row = 0; row < state.scan.MeshCount(); ++row) {
-        if (state.scan.meshes[static_cast<std::size_t>(row)].name == key) return static_cast<int>(row);
+        if (state.scan.meshes[static_cast<std::size_t>(row)].name == key)
+            return static_cast<int>(row);
     }
     // The name the file declares it by (the first mesh declared so, should several be).
     for (std::int64_t row = 0; row < state.scan.MeshCount(); ++row) {
@@ -248,7 +249,8 @@ int FindMesh(const AppState& state, const std::string& key) {
     if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos) return -1;
     std::int64_t row = 0;
     const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), row);
-    if (ec != std::errc() || end != key.data() + key.size() || row >= state.scan.MeshCount()) return -1;
+    if (ec != std::errc() || end != key.data() + key.size() || row >= state.scan.MeshCount())
+        return -1;
     return static_cast<int>(row);
 }
 

@@ -10,11 +10,11 @@
 
 #include "convert/convert_meshes.h"
 #include "preview/draw_preview.h"
-#include "preview/mesh_list.h"
-#include "text/format.h"
 #include "preview/file_textures.h"
+#include "preview/mesh_list.h"
 #include "scan/mesh_scan.h"
 #include "scan/whole_scan.h"
+#include "text/format.h"
 #include "text/names.h"
 #include "text/status.h"
 #include "text/text_file.h"
@@ -83,8 +83,7 @@ std::string MeshEntryText(const MeshRow& mesh) {
 
 std::string ZeroAreaNote(const LeftOutTriangles& zeroArea) {
     if (zeroArea.count == 0) return {};
-    return " " + PlainNumber(zeroArea.count) +
-           (zeroArea.count == 1 ? " triangle" : " triangles") +
+    return " " + PlainNumber(zeroArea.count) + (zeroArea.count == 1 ? " triangle" : " triangles") +
            " without area left out (POV-Ray drops them too), the first on line " +
            PlainNumber(zeroArea.firstLine) + ".";
 }
@@ -127,9 +126,9 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
 
     if (size <= 1) {
         controls.SetMessage(name + " empty! File not loaded.");
-        controls.SetInputSummary("INPUT FILE\rFile size:  " +
-                                 FormatValue(static_cast<double>(size), "#,0 bytes") +
-                                 "\r# meshes:   0\r# faces:    0\r# vertices: 0\r# normals:  0");
+        controls.SetInputSummary(
+            "INPUT FILE\rFile size:  " + FormatValue(static_cast<double>(size), "#,0 bytes") +
+            "\r# meshes:   0\r# faces:    0\r# vertices: 0\r# normals:  0");
         return LoadOutcome::Empty;
     }
 
@@ -169,8 +168,7 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
     state.loaded = true;
     controls.SetMessage(name + " loaded, " + PlainNumber(state.scan.MeshCount()) +
                         " meshes found. Time to load: " +
-                        FormatElapsed(SecondsSince(state.startTime)) + "." +
-                        LoadNotes(state.scan));
+                        FormatElapsed(SecondsSince(state.startTime)) + "." + LoadNotes(state.scan));
     return LoadOutcome::Loaded;
 }
 

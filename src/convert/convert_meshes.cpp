@@ -4,15 +4,15 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/mesh2_writer.h"
 #include "convert/tail_plan.h"
 #include "state/transform.h"
-#include "text/names.h"
 #include "text/format.h"
+#include "text/names.h"
 #include "text/text_file.h"
 
 namespace polyknit {
@@ -182,8 +182,8 @@ void BakeMesh(AppState& state, std::size_t m) {
     out.bakedFirst[m] = static_cast<std::int64_t>(out.bakedCorners.size());
     const CornerRow* corner = state.scan.corners.data() + mesh.firstCorner;
     for (std::int64_t k = 0; k < 3 * mesh.faceCount; ++k, ++corner) {
-        out.bakedCorners.push_back(
-            CornerRow{moved(vertices, corner->vertex, false), moved(normals, corner->normal, true)});
+        out.bakedCorners.push_back(CornerRow{moved(vertices, corner->vertex, false),
+                                             moved(normals, corner->normal, true)});
     }
 }
 
@@ -222,7 +222,8 @@ Status ConvertMeshes(AppState& state, Controls& controls) {
 
     // The index: a remap of pool ids per stream, rebuilt from nothing at every conversion.
     const std::size_t poolSize = state.scan.pool.Size();
-    for (PodVector<std::uint32_t>* remap : {&state.conversion.vertexRemap, &state.conversion.normalRemap}) {
+    for (PodVector<std::uint32_t>* remap :
+         {&state.conversion.vertexRemap, &state.conversion.normalRemap}) {
         remap->release();
         remap->reserve(poolSize);
         remap->AdviseLargePages();

@@ -139,7 +139,7 @@ std::vector<int> TriangleTextureRows(const AppState& state) {
 // scan uv index its output index; a corner without uv takes "<0.0, 0.0>", as POV-Ray gives it.
 struct UvIndex {
     std::vector<std::string> texts;
-    std::vector<std::uint32_t> remap;  // scan uv index -> output index; kNoId: not written
+    std::vector<std::uint32_t> remap;        // scan uv index -> output index; kNoId: not written
     std::uint32_t none = VectorPool::kNoId;  // the output index of "<0.0, 0.0>"
 };
 
@@ -155,8 +155,8 @@ UvIndex IndexUvs(const AppState& state) {
             if (uv >= 0) any = true;
             std::uint32_t& out = uv >= 0 ? index.remap[static_cast<std::size_t>(uv)] : index.none;
             if (out != VectorPool::kNoId) continue;
-            const std::string& text = uv >= 0 ? scan.uvTexts[static_cast<std::size_t>(uv)]
-                                              : std::string("<0.0, 0.0>");
+            const std::string& text =
+                uv >= 0 ? scan.uvTexts[static_cast<std::size_t>(uv)] : std::string("<0.0, 0.0>");
             // A corner without uv and a corner of uv <0, 0> share one entry.
             for (std::size_t i = 0; i < index.texts.size() && out == VectorPool::kNoId; ++i)
                 if (index.texts[i] == text) out = static_cast<std::uint32_t>(i);
@@ -193,8 +193,8 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
 
     const std::int64_t faces = state.conversion.usedCorners / 3;
     const std::int64_t total = static_cast<std::int64_t>(state.conversion.vertices.size()) +
-                               static_cast<std::int64_t>(state.conversion.normals.size()) + 2 * faces +
-                               lastRow;
+                               static_cast<std::int64_t>(state.conversion.normals.size()) +
+                               2 * faces + lastRow;
     WriteProgress progress(controls, name, total);
 
     writer.Write("// File: ");
@@ -216,8 +216,10 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     writer.WriteLine("=");
     writer.WriteLine("mesh2{");
 
-    WriteVectorBlock(writer, progress, state.scan.pool, state.conversion.vertices, "  vertex_vectors{");
-    WriteVectorBlock(writer, progress, state.scan.pool, state.conversion.normals, "  normal_vectors{");
+    WriteVectorBlock(writer, progress, state.scan.pool, state.conversion.vertices,
+                     "  vertex_vectors{");
+    WriteVectorBlock(writer, progress, state.scan.pool, state.conversion.normals,
+                     "  normal_vectors{");
 
     const UvIndex uvs = IndexUvs(state);
     if (!uvs.texts.empty()) {
@@ -275,11 +277,13 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     const PodVector<std::int32_t>& cornerTextures = state.scan.cornerTextures;
     ForEachOutputFace(state, [&](const CornerRow* c, std::size_t m, std::int64_t first) {
         const int textureRow = state.scan.meshes[m].textureRow;
-        const int baked = state.conversion.bakedTexture.empty() ? -1 : state.conversion.bakedTexture[m];
+        const int baked =
+            state.conversion.bakedTexture.empty() ? -1 : state.conversion.bakedTexture[m];
         progress.Step();
         char* o = writer.Claim(160);
         std::memcpy(o, "    ", 4);
-        o = PutTriple(o + 4, state.conversion.vertexRemap[c[0].vertex], state.conversion.vertexRemap[c[1].vertex],
+        o = PutTriple(o + 4, state.conversion.vertexRemap[c[0].vertex],
+                      state.conversion.vertexRemap[c[1].vertex],
                       state.conversion.vertexRemap[c[2].vertex]);
         const std::int32_t* own =
             cornerTextures.empty() || cornerTextures[static_cast<std::size_t>(first)] < 0
@@ -288,7 +292,8 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
         if (own != nullptr) {
             const TextureRow* corner[3];
             for (int i = 0; i < 3; ++i)
-                corner[i] = UsedTexture(state, triangleRows[static_cast<std::size_t>(own[i])], lastRow);
+                corner[i] =
+                    UsedTexture(state, triangleRows[static_cast<std::size_t>(own[i])], lastRow);
             const int count = corner[0] == corner[1] && corner[1] == corner[2] ? 1 : 3;
             for (int i = 0; i < count && corner[i] != nullptr; ++i) {
                 o[0] = ',';
@@ -318,7 +323,8 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
         progress.Step();
         char* o = writer.Claim(128);
         std::memcpy(o, "    ", 4);
-        o = PutTriple(o + 4, state.conversion.normalRemap[c[0].normal], state.conversion.normalRemap[c[1].normal],
+        o = PutTriple(o + 4, state.conversion.normalRemap[c[0].normal],
+                      state.conversion.normalRemap[c[1].normal],
                       state.conversion.normalRemap[c[2].normal]);
         if (++f < faces) *o++ = ',';
         o[0] = '\r';

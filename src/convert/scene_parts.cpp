@@ -1,8 +1,8 @@
 #include "convert/scene_parts.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -31,8 +31,7 @@ std::string Triple(const std::string (&v)[3], std::string_view betweenY = ", ") 
 // to the largest double of its sign; every other value keeps the first formula exactly.
 double CameraCoordinate(double center, double viewSize) {
     const double camera = 0.75 * (center + viewSize);
-    if (std::isfinite(camera) || !std::isfinite(center) || !std::isfinite(viewSize))
-        return camera;
+    if (std::isfinite(camera) || !std::isfinite(center) || !std::isfinite(viewSize)) return camera;
     const double apart = 0.75 * center + 0.75 * viewSize;
     if (std::isfinite(apart)) return apart;
     const double largest = std::numeric_limits<double>::max();

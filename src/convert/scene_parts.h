@@ -1,8 +1,8 @@
 // The texture declarations and the default scene written ahead of the mesh2 object.
 #pragma once
 
-#include "text/text_file.h"
 #include "state/app_state.h"
+#include "text/text_file.h"
 
 namespace polyknit {
 

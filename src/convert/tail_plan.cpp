@@ -10,8 +10,7 @@ std::vector<const BodyItem*> Rest(const MeshRow& mesh) {
     std::vector<const BodyItem*> rest;
     const int own = OwnTextureItem(mesh);
     for (std::size_t i = 0; i < mesh.tail.size(); ++i) {
-        if (static_cast<int>(i) == own || mesh.tail[i].kind == BodyItemKind::InsideVector)
-            continue;
+        if (static_cast<int>(i) == own || mesh.tail[i].kind == BodyItemKind::InsideVector) continue;
         rest.push_back(&mesh.tail[i]);
     }
     return rest;
@@ -78,7 +77,8 @@ TailPlan PlanTail(const AppState& state) {
         }
         if (moves && literal) plan.baked.push_back(m);
         if (moves && !literal)
-            plan.notes.push_back(mesh.name + " is converted without its modifiers: they are not "
+            plan.notes.push_back(mesh.name +
+                                 " is converted without its modifiers: they are not "
                                  "all literal values.");
         if (texturesAfter && !(moves && literal))
             plan.notes.push_back("The textures after the modifiers of " + mesh.name +

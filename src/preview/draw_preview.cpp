@@ -124,10 +124,10 @@ void DrawRun(const AppState& state, const FaceRun& run, const ScreenPoint* point
 
 void DrawPreview(const AppState& state, Controls& controls) {
     controls.ClearSurface();
-    const std::int64_t cornerCount =
-        std::min<std::int64_t>(state.scan.CornerCount(), static_cast<std::int64_t>(state.scan.corners.size()));
-    const auto meshCount =
-        std::min<std::int64_t>(state.scan.MeshCount(), static_cast<std::int64_t>(state.scan.meshes.size()));
+    const std::int64_t cornerCount = std::min<std::int64_t>(
+        state.scan.CornerCount(), static_cast<std::int64_t>(state.scan.corners.size()));
+    const auto meshCount = std::min<std::int64_t>(
+        state.scan.MeshCount(), static_cast<std::int64_t>(state.scan.meshes.size()));
     // The rows of a mesh are contiguous and the meshes follow each other in table order, so
     // walking mesh by mesh draws the faces in table order, and a mesh left out costs nothing.
     std::vector<FaceRun> runs;
@@ -140,7 +140,9 @@ void DrawPreview(const AppState& state, Controls& controls) {
         const std::int64_t faces = (std::min(first + 3 * mesh.faceCount, cornerCount) - first) / 3;
         if (faces <= 0) continue;
         runs.push_back({first, first + 3 * faces,
-                        state.view.showMode == ShowMode::HighlightSelected && !selected ? LineColour::Grey : LineColour::Black});
+                        state.view.showMode == ShowMode::HighlightSelected && !selected
+                            ? LineColour::Grey
+                            : LineColour::Black});
     }
     if (!runs.empty()) {
         bool allFinite = true;

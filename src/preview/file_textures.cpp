@@ -53,8 +53,9 @@ void AdoptFileTextures(AppState& state, Controls& controls) {
         if (item < 0) continue;
         const std::string& text = mesh.tail[static_cast<std::size_t>(item)].text;
         const std::string_view identifier = TextureIdentifier(text);
-        const int row = identifier.empty() ? FindOrAddRow(state, controls, OneLine(text), text)
-                                           : FindOrAddRow(state, controls, std::string(identifier), "");
+        const int row = identifier.empty()
+                            ? FindOrAddRow(state, controls, OneLine(text), text)
+                            : FindOrAddRow(state, controls, std::string(identifier), "");
         state.textures[static_cast<std::size_t>(mesh.textureRow)].useCount -= 1;
         mesh.textureRow = row;
         state.textures[static_cast<std::size_t>(row)].useCount += 1;

@@ -1,16 +1,14 @@
 #include "preview/mesh_list.h"
 
 #include "preview/draw_preview.h"
-#include "text/names.h"
 #include "text/format.h"
+#include "text/names.h"
 
 namespace polyknit {
 
 namespace {
 
-bool IsMeshRow(const AppState& state, int row) {
-    return row >= 0 && row < state.scan.MeshCount();
-}
+bool IsMeshRow(const AppState& state, int row) { return row >= 0 && row < state.scan.MeshCount(); }
 
 bool IsTextureRow(const AppState& state, int row) {
     return row >= 0 && row <= state.LastTextureRow();

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "text/format.h"
 #include "scan/quick_vector.h"
 #include "scan/readers.h"
+#include "text/format.h"
 
 namespace polyknit {
 
@@ -93,16 +93,16 @@ PassEnd ReadTriangle(LineCursor& cursor, std::size_t& pos, std::size_t& end, boo
     // stands inside the block.
     std::uint32_t ids[6];
     std::string_view line = cursor.line;
-    int read = quick.ReadTriangle(line.substr(0, PlainStretchEnd(line, end)), pos, end,
-                                  initialise, scan, ids);
+    int read = quick.ReadTriangle(line.substr(0, PlainStretchEnd(line, end)), pos, end, initialise,
+                                  scan, ids);
     if (read < 6) {
         bool complete = true;
         for (; read < 6; ++read) {
             const VectorKind kind = read % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
             const bool first = initialise && read < 2;
             line = cursor.line;
-            if (quick.Read(line.substr(0, PlainStretchEnd(line, end)), pos, end, kind, first,
-                           scan, ids[read]))
+            if (quick.Read(line.substr(0, PlainStretchEnd(line, end)), pos, end, kind, first, scan,
+                           ids[read]))
                 continue;
             if (!ReadVector(cursor, pos, end, kind, first, scan, vectorText, watch)) {
                 complete = false;
@@ -258,8 +258,8 @@ Status ScanStream(TextReader& stream, const std::string& name, std::int64_t size
 
             PassEnd passed = PassEnd::Entry;
             if (triangle) {
-                passed = ReadTriangle(cursor, pos, end, initialise, scan, quick, vectorText,
-                                      faces, leftOut);
+                passed = ReadTriangle(cursor, pos, end, initialise, scan, quick, vectorText, faces,
+                                      leftOut);
             } else if (comment && token[1] == '/') {
                 pos = cursor.line.size();
             } else if (comment) {

@@ -255,8 +255,8 @@ PovToken PovLexer::Next() {
                 ++pos_;
                 std::size_t at = pos_;
                 std::int64_t lines = 0;
-                while (at < size_ && (ClassOf(text_[at]) == kSpace || text_[at] == '\n' ||
-                                      text_[at] == '\r')) {
+                while (at < size_ &&
+                       (ClassOf(text_[at]) == kSpace || text_[at] == '\n' || text_[at] == '\r')) {
                     if (text_[at] == '\n') {
                         ++lines;
                     } else if (text_[at] == '\r') {
@@ -345,8 +345,22 @@ namespace {
 bool IsOperator(const PovToken& token) {
     if (token.kind != PovTokenKind::Punct) return false;
     switch (token.text.front()) {
-        case '+': case '-': case '*': case '/': case '.': case '?': case ':': case '=':
-        case '!': case '&': case '|': case '>': case '(': case '[': case '^': case '%':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '.':
+        case '?':
+        case ':':
+        case '=':
+        case '!':
+        case '&':
+        case '|':
+        case '>':
+        case '(':
+        case '[':
+        case '^':
+        case '%':
             return true;
         default:
             return false;
@@ -398,8 +412,8 @@ PovVectorRead ReadLiteralVector(PovLexer& lexer, PovLiteralVector& vector) {
 
     vector.count = count;
     for (int i = 0; i < count; ++i) vector.components[i] = parts[i];
-    vector.text = std::string_view(open.text.data(),
-                                   static_cast<std::size_t>(close - open.text.data()));
+    vector.text =
+        std::string_view(open.text.data(), static_cast<std::size_t>(close - open.text.data()));
     vector.line = open.line;
     return PovVectorRead::Literal;
 }

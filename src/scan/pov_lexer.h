@@ -47,12 +47,8 @@ struct PovToken {
     std::string_view text;  // into the buffer; empty for End and Partial
     std::int64_t line = 0;  // of its first character
 
-    bool IsPunct(char c) const {
-        return kind == PovTokenKind::Punct && text.front() == c;
-    }
-    bool IsWord(std::string_view word) const {
-        return kind == PovTokenKind::Word && text == word;
-    }
+    bool IsPunct(char c) const { return kind == PovTokenKind::Punct && text.front() == c; }
+    bool IsWord(std::string_view word) const { return kind == PovTokenKind::Word && text == word; }
     // The word of a directive: "declare" for "#declare" and for "# declare".
     std::string_view DirectiveName() const;
 };

@@ -1,8 +1,8 @@
 #include "scan/quick_vector.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -73,9 +73,9 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
 // Murmur3 fmix64 constant so that the two multiply side by side, the lanes joined by the
 // SplitMix64 multipliers and finished by a multiply-xorshift. It suffices because the tables
 // are caches: a collision only loses an entry, and every hit compares the raw bytes.
-[[gnu::always_inline]] inline std::uint64_t HashRaw(const char* p, std::size_t n,
-                                                    VectorKind kind) {
-    std::uint64_t a = ((n << 1) | static_cast<std::uint64_t>(kind)) * std::uint64_t{0x9e3779b97f4a7c15};
+[[gnu::always_inline]] inline std::uint64_t HashRaw(const char* p, std::size_t n, VectorKind kind) {
+    std::uint64_t a =
+        ((n << 1) | static_cast<std::uint64_t>(kind)) * std::uint64_t{0x9e3779b97f4a7c15};
     std::uint64_t b = 0xc2b2ae3d27d4eb4full;
     if (n >= 16) {
         for (std::size_t i = 0; i + 16 < n; i += 16) {
@@ -100,9 +100,9 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
 }
 
 // The vector s[lt .. gt] ("<" to ">") in the strict form: each component a plain decimal of
-// the fast path (ParsePlainDecimal), blanks around it, a "," right after the x and y tokens and their blanks.
-// Gives its values and packed decimal counts, the z mark and where the z token ends; false
-// when the vector is not of that form.
+// the fast path (ParsePlainDecimal), blanks around it, a "," right after the x and y tokens and
+// their blanks. Gives its values and packed decimal counts, the z mark and where the z token ends;
+// false when the vector is not of that form.
 bool ReadPlainVector(const char* s, std::size_t lt, std::size_t gt, Vec3& values,
                      DecimalDigits& digits, std::uint16_t& decimals, std::size_t& mark,
                      std::size_t& zEnd) {
@@ -300,7 +300,8 @@ void QuickVectorReader::Settle(ScanResult& scan) {
 }
 
 bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_t& end,
-                             VectorKind kind, bool initialise, ScanResult& scan, std::uint32_t& id) {
+                             VectorKind kind, bool initialise, ScanResult& scan,
+                             std::uint32_t& id) {
     Settle(scan);
     const char* s = line.data();
     const std::size_t n = line.size();
@@ -331,8 +332,7 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
 
 [[gnu::always_inline]] inline QuickVectorReader::Step QuickVectorReader::ReadCornerVector(
     const char* s, std::size_t lt, std::size_t gt, int index, bool initialise, bool strictly,
-    ScanResult& scan, std::uint32_t ids[6], int waiting[6], std::size_t& mark,
-    std::size_t& zEnd) {
+    ScanResult& scan, std::uint32_t ids[6], int waiting[6], std::size_t& mark, std::size_t& zEnd) {
     const VectorKind kind = index % 2 == 0 ? VectorKind::Vertex : VectorKind::Normal;
     const bool first = initialise && index < 2;
     bool hit = false;
@@ -344,7 +344,8 @@ bool QuickVectorReader::Read(std::string_view line, std::size_t& pos, std::size_
         return Step::Known;
     }
     Pending& p = waiting_[waitingCount_];
-    const Step step = Parse(s, lt, gt, slot, kind, first, scan, ids[index], p, mark, zEnd, strictly);
+    const Step step =
+        Parse(s, lt, gt, slot, kind, first, scan, ids[index], p, mark, zEnd, strictly);
     if (step == Step::Pending) {
         waiting[waitingCount_++] = index;
         ids[index] = VectorPool::kNoId;
@@ -363,8 +364,8 @@ int QuickVectorReader::ReadTriangle(std::string_view line, std::size_t& pos, std
     // One vector whose "<" and ">" stand at lt and gt; false when it has not the plain form.
     const auto readVector = [&](int index, std::size_t lt, std::size_t gt) {
         std::size_t mark = 0, zEnd = 0;
-        if (ReadCornerVector(s, lt, gt, index, initialise, false, scan, ids, waiting, mark,
-                             zEnd) == Step::NotPlain)
+        if (ReadCornerVector(s, lt, gt, index, initialise, false, scan, ids, waiting, mark, zEnd) ==
+            Step::NotPlain)
             return false;
         pos = mark;
         end = zEnd;

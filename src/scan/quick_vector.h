@@ -120,9 +120,9 @@ class QuickVectorReader {
     // Vector `index` of a triangle (vertex, normal, ...), s[lt .. gt]: Known from the recent
     // texts or parsed (Parse's steps; a Pending one is entered in `waiting`). Its id in
     // ids[index], its z mark and z end in `mark` and `zEnd`.
-    Step ReadCornerVector(const char* s, std::size_t lt, std::size_t gt, int index,
-                          bool initialise, bool strictly, ScanResult& scan, std::uint32_t ids[6],
-                          int waiting[6], std::size_t& mark, std::size_t& zEnd);
+    Step ReadCornerVector(const char* s, std::size_t lt, std::size_t gt, int index, bool initialise,
+                          bool strictly, ScanResult& scan, std::uint32_t ids[6], int waiting[6],
+                          std::size_t& mark, std::size_t& zEnd);
     // Looks a pending vector up (adding it when new) and notes it among the recent ones.
     std::uint32_t Resolve(const Pending& pending, ScanResult& scan);
     void Note(const Pending& pending, std::uint32_t id);

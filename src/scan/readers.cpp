@@ -98,9 +98,9 @@ std::size_t PlainStretchEnd(std::string_view line, std::size_t start) {
     const __m128i slash = _mm_set1_epi8('/');
     for (; i + 16 <= line.size(); i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, close)),
-            _mm_cmpeq_epi8(block, slash));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, close)),
+                         _mm_cmpeq_epi8(block, slash));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
         if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
@@ -256,6 +256,5 @@ bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKi
     BlockWatch watch;
     return ReadVector(cursor, pos, end, kind, initialise, scan, text, watch);
 }
-
 
 }  // namespace polyknit

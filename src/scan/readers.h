@@ -10,16 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "text/text_file.h"
 #include "state/app_state.h"
+#include "text/text_file.h"
 
 namespace polyknit {
 
 inline constexpr std::size_t kNotFound = std::string_view::npos;
 
-inline bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The current line, the stream it comes from and the line's number (1 for the first).
 struct LineCursor {

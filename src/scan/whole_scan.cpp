@@ -134,12 +134,17 @@ Transform Inverse(const Transform& t) {
 Transform ModifierOf(const BodyItem& item) {
     const Vec3 v{item.values[0], item.values[1], item.values[2]};
     switch (item.kind) {
-        case BodyItemKind::Translate: return Translation(v);
-        case BodyItemKind::Rotate: return Rotation(v);
-        case BodyItemKind::Scale: return Scaling(v);
+        case BodyItemKind::Translate:
+            return Translation(v);
+        case BodyItemKind::Rotate:
+            return Rotation(v);
+        case BodyItemKind::Scale:
+            return Scaling(v);
         case BodyItemKind::Matrix:
-        case BodyItemKind::Transform: return FromMatrix(item.values);
-        default: return Transform{};
+        case BodyItemKind::Transform:
+            return FromMatrix(item.values);
+        default:
+            return Transform{};
     }
 }
 
@@ -163,7 +168,6 @@ inline const char* SkipDigits(const char* p, const char* e) {
     while (p < e && IsDigitChar(*p)) ++p;
     return p;
 }
-
 
 // Where the plain triangle that starts at s (after its "{") ends: at its "}", when s holds
 // exactly six literal vectors of three numbers each up to it: "<", a number with at most one
@@ -216,8 +220,19 @@ const char* PlainTriangleEnd(const char* s, const char* e) {
 bool IsBinaryOperator(const PovToken& token, bool inVector) {
     if (token.kind != PovTokenKind::Punct) return false;
     switch (token.text.front()) {
-        case '+': case '-': case '*': case '/': case '?': case ':': case '=': case '!':
-        case '&': case '|': case '<': case '%': case '^':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '?':
+        case ':':
+        case '=':
+        case '!':
+        case '&':
+        case '|':
+        case '<':
+        case '%':
+        case '^':
             return true;
         case '>':
             return !inVector;
@@ -228,16 +243,15 @@ bool IsBinaryOperator(const PovToken& token, bool inVector) {
 
 // Words that stand before a colour's numbers ("rgb <1,0,0>").
 bool IsColourWord(std::string_view word) {
-    return word == "rgb" || word == "rgbf" || word == "rgbt" || word == "rgbft" ||
-           word == "srgb" || word == "srgbf" || word == "srgbt" || word == "srgbft" ||
-           word == "color" || word == "colour" || word == "red" || word == "green" ||
-           word == "blue" || word == "filter" || word == "transmit" || word == "gray" ||
-           word == "grey";
+    return word == "rgb" || word == "rgbf" || word == "rgbt" || word == "rgbft" || word == "srgb" ||
+           word == "srgbf" || word == "srgbt" || word == "srgbft" || word == "color" ||
+           word == "colour" || word == "red" || word == "green" || word == "blue" ||
+           word == "filter" || word == "transmit" || word == "gray" || word == "grey";
 }
 
 bool IsOnOffWord(std::string_view word) {
-    return word == "on" || word == "off" || word == "true" || word == "false" ||
-           word == "yes" || word == "no";
+    return word == "on" || word == "off" || word == "true" || word == "false" || word == "yes" ||
+           word == "no";
 }
 
 BodyItemKind StatementKind(std::string_view word) {
@@ -355,8 +369,8 @@ class WholeScanner {
     Body ReadUnionBody(bool dry, int level, MeshRow* row, RowTally* tally,
                        std::vector<Triangle>* into, int& triangles);
     void TryUnion(std::string declaredName);
-    Body ReadObjectMember(bool dry, std::vector<Triangle>* into, RowTally* tally,
-                          int& triangles, bool& evaluates);
+    Body ReadObjectMember(bool dry, std::vector<Triangle>* into, RowTally* tally, int& triangles,
+                          bool& evaluates);
 
     MeshRow NewRow(std::string declaredName) const {
         MeshRow row;
@@ -394,8 +408,8 @@ void WholeScanner::ShowProgress() {
                              ")");
     }
     // The offset of the next whole percent (half a percent on, where the rounding turns).
-    nextProgress_ = static_cast<std::size_t>((static_cast<double>(shownPercent_) + 0.5) / 100 *
-                                             size);
+    nextProgress_ =
+        static_cast<std::size_t>((static_cast<double>(shownPercent_) + 0.5) / 100 * size);
     if (nextProgress_ <= lexer_.Offset()) nextProgress_ = lexer_.Offset() + 1;
 }
 
@@ -676,7 +690,8 @@ bool WholeScanner::ReadTextureName(std::string_view& name, const PovToken& keywo
     lexer_.Restore(mark);
     if (!SkipRestOfBlock()) return false;
     const char* end = lexer_.Text().data() + lexer_.Offset();
-    name = std::string_view(keyword.text.data(), static_cast<std::size_t>(end - keyword.text.data()));
+    name =
+        std::string_view(keyword.text.data(), static_cast<std::size_t>(end - keyword.text.data()));
     return true;
 }
 
@@ -842,9 +857,8 @@ void WholeScanner::AddTextures(const Triangle& triangle, std::size_t before) {
     if (scan_.cornerTextures.size() < before) scan_.cornerTextures.resize(before, -1);
     for (int k = 0; k < 3; ++k) {
         const std::string_view name = triangle.textures[triangle.textureCount == 3 ? k : 0];
-        auto [it, added] = textureIndex_.try_emplace(std::string(name),
-                                                     static_cast<std::int32_t>(
-                                                         scan_.textureNames.size()));
+        auto [it, added] = textureIndex_.try_emplace(
+            std::string(name), static_cast<std::int32_t>(scan_.textureNames.size()));
         if (added) scan_.textureNames.emplace_back(name);
         scan_.cornerTextures.push_back(it->second);
     }
@@ -884,8 +898,10 @@ void WholeScanner::Commit(const Triangle& triangle, RowTally& tally) {
             rows[k].normal = intern(triangle.normals[k], scan_.normals, initialise_ && k == 0);
         }
     } else {
-        for (int k = 0; k < 3; ++k) rows[k].vertex = intern(p[k], scan_.vertices, initialise_ && k == 0);
-        const std::uint32_t normal = intern(FaceNormal(p[0], p[1], p[2]), scan_.normals, initialise_);
+        for (int k = 0; k < 3; ++k)
+            rows[k].vertex = intern(p[k], scan_.vertices, initialise_ && k == 0);
+        const std::uint32_t normal =
+            intern(FaceNormal(p[0], p[1], p[2]), scan_.normals, initialise_);
         for (CornerRow& row : rows) row.normal = normal;
         ++tally.flat;
     }
@@ -1149,9 +1165,8 @@ WholeScanner::Body WholeScanner::ReadObjectMember(bool dry, std::vector<Triangle
 // its row and keeps its own statements in the row's tail; a nested one gathers its members
 // `into` its parent's list with its own texture and modifiers applied. `dry` reads only to
 // tell whether the union holds nothing but triangles.
-WholeScanner::Body WholeScanner::ReadUnionBody(bool dry, int level, MeshRow* row,
-                                               RowTally* tally, std::vector<Triangle>* into,
-                                               int& triangles) {
+WholeScanner::Body WholeScanner::ReadUnionBody(bool dry, int level, MeshRow* row, RowTally* tally,
+                                               std::vector<Triangle>* into, int& triangles) {
     std::vector<Triangle> nested;
     std::vector<Triangle>* members = level == 0 ? nullptr : &nested;
     bool evaluates = false;
@@ -1223,11 +1238,11 @@ WholeScanner::Body WholeScanner::ReadUnionBody(bool dry, int level, MeshRow* row
             return Body::Refused;  // an object identifier, or anything POV-Ray would refuse
         }
         const BodyItemKind kind = StatementKind(token.text);
-        if (kind == BodyItemKind::Other && Peek().IsPunct('{') &&
-            token.text != "interior" && token.text != "interior_texture" &&
-            token.text != "material" && token.text != "bounded_by" &&
-            token.text != "clipped_by" && token.text != "photons" && token.text != "radiosity" &&
-            token.text != "pigment" && token.text != "normal" && token.text != "finish")
+        if (kind == BodyItemKind::Other && Peek().IsPunct('{') && token.text != "interior" &&
+            token.text != "interior_texture" && token.text != "material" &&
+            token.text != "bounded_by" && token.text != "clipped_by" && token.text != "photons" &&
+            token.text != "radiosity" && token.text != "pigment" && token.text != "normal" &&
+            token.text != "finish")
             return Body::Refused;  // another object: a sphere, a mesh, a box...
         inTail = true;
         if (level == 0) {
@@ -1393,8 +1408,7 @@ Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& cont
     ::close(fd);
     if (map == MAP_FAILED) return fail(Status::FromErrno(mapError));
     (void)::madvise(map, size, MADV_SEQUENTIAL);
-    ScanText(std::string_view(static_cast<const char*>(map), size), BaseName(path), scan,
-             controls);
+    ScanText(std::string_view(static_cast<const char*>(map), size), BaseName(path), scan, controls);
     ::munmap(map, size);
     return Status::Success();
 }

@@ -51,14 +51,15 @@ struct MeshRow {
     std::int64_t faceCount = 0;  // triangles read for the mesh (smooth and flat)
     int textureRow = 0;          // row of `textures`; 0 = no texture
     bool included = true;        // drawn in the preview and converted
-    std::int64_t firstCorner = 0;  // its corners are rows firstCorner .. firstCorner + 3 * faceCount - 1
+    std::int64_t firstCorner =
+        0;  // its corners are rows firstCorner .. firstCorner + 3 * faceCount - 1
 
     // Whole reading only.
-    std::string declaredName;       // NAME of "#declare NAME = mesh {", empty when none
+    std::string declaredName;  // NAME of "#declare NAME = mesh {", empty when none
     MeshKind kind = MeshKind::Mesh;
-    std::int64_t flatFaces = 0;     // of faceCount, the flat triangles
-    std::vector<BodyItem> tail;     // the statements after the triangles, in order
-    bool evaluates = false;         // its body uses #if, #while, #for or a macro
+    std::int64_t flatFaces = 0;  // of faceCount, the flat triangles
+    std::vector<BodyItem> tail;  // the statements after the triangles, in order
+    bool evaluates = false;      // its body uses #if, #while, #for or a macro
 };
 
 // One row of the corner table: three consecutive rows per triangle, in input order. The
@@ -70,10 +71,10 @@ struct CornerRow {
 
 // One row of the texture table; row r is entry r of the texture box.
 struct TextureRow {
-    std::string name;          // empty in row 0, "(no texture)"
+    std::string name;           // empty in row 0, "(no texture)"
     std::int64_t useCount = 0;  // meshes (included or not) assigned this row, and 1 for the
                                 // triangles that have it as their own
-    int listPosition = 0;      // 1-based place in the written texture_list, 0 = not written
+    int listPosition = 0;       // 1-based place in the written texture_list, 0 = not written
     // A texture of the file that is not a plain identifier: its text as written
     // ("texture { pigment { rgb 1 } }"), which the texture_list holds in place of
     // "texture{name}". Empty for names.
@@ -160,9 +161,10 @@ struct ViewState {
 struct ConversionResult {
     PodVector<std::uint32_t> vertexRemap;  // pool id -> index into vertices; kNoId: not included
     PodVector<std::uint32_t> normalRemap;  // pool id -> index into normals; kNoId: not included
-    PodVector<std::uint32_t> vertices;  // pool ids of the distinct vertex texts, first appearance order
-    PodVector<std::uint32_t> normals;   // the same for normal texts
-    std::int64_t usedCorners = 0;       // corners of the included meshes
+    PodVector<std::uint32_t>
+        vertices;  // pool ids of the distinct vertex texts, first appearance order
+    PodVector<std::uint32_t> normals;  // the same for normal texts
+    std::int64_t usedCorners = 0;      // corners of the included meshes
 
     // Meshes whose modifiers are baked into their numbers (the included meshes' modifiers
     // differ): their corner rows with the moved vertices and normals, and per mesh row the
@@ -190,7 +192,7 @@ struct OutputOptions {
 struct AppState {
     FileRef inFile;
     FileRef outFile;
-    bool loaded = false;  // a file with meshes is loaded
+    bool loaded = false;               // a file with meshes is loaded
     Reading reading = Reading::Whole;  // how the next load reads its file
 
     ScanResult scan;
@@ -236,6 +238,5 @@ inline const CornerRow* OutputCorners(const AppState& state, std::size_t mesh) {
         return state.conversion.bakedCorners.data() + baked[mesh];
     return state.scan.corners.data() + state.scan.meshes[mesh].firstCorner;
 }
-
 
 }  // namespace polyknit

@@ -31,7 +31,7 @@ enum class ControlGroup {
 };
 
 class Controls {
-public:
+  public:
     virtual ~Controls() = default;
 
     // The message panel, where every status message goes.
@@ -74,7 +74,9 @@ public:
     virtual void SetSurfaceToolTip(const std::string& text) { (void)text; }
 
     // The two angle bars (turn about y, turn about x).
-    virtual void SetScrollPositions(int horizontal, int vertical) { (void)horizontal, (void)vertical; }
+    virtual void SetScrollPositions(int horizontal, int vertical) {
+        (void)horizontal, (void)vertical;
+    }
 
     virtual void SetEnabled(ControlGroup group, bool enabled) { (void)group, (void)enabled; }
 };

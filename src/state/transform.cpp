@@ -98,12 +98,21 @@ bool ModifierTransform(const std::vector<BodyItem>& items, Transform& transform)
         if (!item.literal) return false;
         const Vec3 v{item.values[0], item.values[1], item.values[2]};
         switch (item.kind) {
-            case BodyItemKind::Translate: transform = transform.Then(Translation(v)); break;
-            case BodyItemKind::Rotate: transform = transform.Then(Rotation(v)); break;
-            case BodyItemKind::Scale: transform = transform.Then(Scaling(v)); break;
+            case BodyItemKind::Translate:
+                transform = transform.Then(Translation(v));
+                break;
+            case BodyItemKind::Rotate:
+                transform = transform.Then(Rotation(v));
+                break;
+            case BodyItemKind::Scale:
+                transform = transform.Then(Scaling(v));
+                break;
             case BodyItemKind::Matrix:
-            case BodyItemKind::Transform: transform = transform.Then(FromMatrix(item.values)); break;
-            default: break;
+            case BodyItemKind::Transform:
+                transform = transform.Then(FromMatrix(item.values));
+                break;
+            default:
+                break;
         }
     }
     return true;

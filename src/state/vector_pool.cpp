@@ -30,8 +30,8 @@ std::uint64_t Mix(std::uint64_t h) {
 
 // The hash of a decimal text's digits: each component's digits times its own odd 64-bit
 // constant (the golden ratio of Fibonacci hashing, two xxHash64 primes), rotated apart, xored
-// with the decimal counts and signs, then mixed by Mix. It suffices because every match is checked against
-// the numbers and the decimal counts, so a collision only costs a probe.
+// with the decimal counts and signs, then mixed by Mix. It suffices because every match is checked
+// against the numbers and the decimal counts, so a collision only costs a probe.
 std::uint64_t HashDigits(const DecimalDigits& d, std::uint16_t format) {
     const std::uint64_t a = d.digits[0] * 0x9e3779b97f4a7c15ull;
     const std::uint64_t b = d.digits[1] * 0xc2b2ae3d27d4eb4full;
@@ -45,7 +45,8 @@ DecimalDigits DigitsOf(const Vec3& values, std::uint16_t format) {
     const double v[3] = {values.x, values.y, values.z};
     DecimalDigits d{};
     for (int c = 0; c < 3; ++c) {
-        d.digits[c] = ExactDigits(v[c] < 0 ? -v[c] : v[c], (static_cast<unsigned>(format) >> (5 * c)) & 31u);
+        d.digits[c] =
+            ExactDigits(v[c] < 0 ? -v[c] : v[c], (static_cast<unsigned>(format) >> (5 * c)) & 31u);
         if (v[c] < 0) d.negative |= 1u << c;
     }
     return d;
@@ -274,7 +275,8 @@ void VectorPool::Grow() {
     slots_.AdviseLargePages();
     slots_.assign(size, kEmptySlot);
     for (const std::uint64_t slot : old)
-        if (slot != kEmptySlot) slots_[FirstSlot(slots_, slot, [](std::uint64_t) { return false; })] = slot;
+        if (slot != kEmptySlot)
+            slots_[FirstSlot(slots_, slot, [](std::uint64_t) { return false; })] = slot;
 }
 
 void VectorPool::Clear() {

@@ -150,14 +150,20 @@ double LeadingNumber(std::string_view text) {
     std::size_t intDigits = 0, fracDigits = 0, leadingZeros = 0, fracLeadingZeros = 0;
     bool significant = false;
     while (i < n && text[i] >= '0' && text[i] <= '9') {
-        if (!significant && text[i] == '0') ++leadingZeros; else significant = true;
+        if (!significant && text[i] == '0')
+            ++leadingZeros;
+        else
+            significant = true;
         ++intDigits;
         ++i;
     }
     if (i < n && text[i] == '.') {
         ++i;
         while (i < n && text[i] >= '0' && text[i] <= '9') {
-            if (!significant && text[i] == '0') ++fracLeadingZeros; else significant = true;
+            if (!significant && text[i] == '0')
+                ++fracLeadingZeros;
+            else
+                significant = true;
             ++fracDigits;
             ++i;
         }

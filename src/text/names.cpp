@@ -7,8 +7,7 @@ namespace polyknit {
 namespace {
 
 bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 bool IsSpace(char c) {
@@ -29,7 +28,6 @@ bool IsValidName(const std::string& name) {
     // A reserved word cannot be declared: POV-Ray stops at it.
     return !IsReservedWord(name);
 }
-
 
 std::string_view TextureIdentifier(std::string_view text) {
     std::size_t i = 0;

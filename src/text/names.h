@@ -16,6 +16,8 @@ std::string_view TextureIdentifier(std::string_view text);
 
 // True for a whole texture text ("texture { pigment {...} }") among texture names: a triangle
 // object's own texture in a union is kept so, where others are identifiers.
-inline bool IsTextureText(std::string_view name) { return name.find('{') != std::string_view::npos; }
+inline bool IsTextureText(std::string_view name) {
+    return name.find('{') != std::string_view::npos;
+}
 
 }  // namespace polyknit

@@ -33,7 +33,8 @@ Decimal ShortestDecimal(double value) {
         return d;
     }
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
     // buf holds d[.ddd]e(+|-)xx
     const char* p = buf;
     d.digits[d.count++] = *p++;

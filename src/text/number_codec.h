@@ -212,7 +212,7 @@ inline const char* ParsePlainDecimal(const char* p, PlainDecimal& out) {
     if (decimals > kMaxPlainDecimals) return nullptr;
     const char* a = intBegin;
     while (a < intEnd && *a == '0') ++a;  // leading zeros
-    if (a < intEnd && static_cast<unsigned>(intEnd - a) + decimals > kMaxPlainSignificant)
+    if (a<intEnd&& static_cast<unsigned>(intEnd - a) + decimals> kMaxPlainSignificant)
         return nullptr;
     const double magnitude = ClingerFastPath(digits, decimals);
     out.value = negative ? -magnitude : magnitude;
@@ -292,8 +292,7 @@ inline void PutDecimal(const DecimalLayout& l, char* o) {
 }
 
 // LayOutDecimal and PutDecimal in one: writes the text at `out` and gives its length.
-inline std::size_t WriteDecimal(std::uint64_t digits, unsigned decimals, bool negative,
-                                char* out) {
+inline std::size_t WriteDecimal(std::uint64_t digits, unsigned decimals, bool negative, char* out) {
     const DecimalLayout l = LayOutDecimal(digits, decimals, negative);
     PutDecimal(l, out);
     return l.length;

@@ -92,7 +92,6 @@ class TextReader {
     Status status_;
 };
 
-
 // Writes a text file through a large buffer.
 //
 // A regular target (or a new one) is written into a temporary file beside it, named

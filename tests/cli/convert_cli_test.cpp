@@ -13,9 +13,9 @@
 
 #include "commands/commands.h"
 #include "preview/mesh_list.h"
-#include "text/format.h"
 #include "state/app_state.h"
 #include "support/recording_controls.h"
+#include "text/format.h"
 
 namespace polyknit::cli {
 namespace {
@@ -116,15 +116,17 @@ TEST(ConvertCli, DeclaredNamesAndTheClassicReading) {
     const std::string out = ReadWholeFile(dir.File("out.inc"));
     EXPECT_NE(out.find("    1,\r\n    <0, 1, 2>, 0\r\n"), std::string::npos) << out;
     const Result classic = RunCli({"--classic", "-l", input});
-    EXPECT_EQ(classic.out.substr(0, classic.out.find("\n\n")), "Mesh000 (2 faces)\nMesh001 (1 faces)");
+    EXPECT_EQ(classic.out.substr(0, classic.out.find("\n\n")),
+              "Mesh000 (2 faces)\nMesh001 (1 faces)");
 }
 
 // Triangles whose vectors are not literal are left out, and the converter says so.
 TEST(ConvertCli, NamesTheTrianglesLeftOut) {
     TempDir dir;
     const std::string input = dir.Write(
-        "odd.inc", "mesh {\n smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
-                   " smooth_triangle { A, <0,0,1>, B, <0,0,1>, C, <0,0,1> }\n}\n");
+        "odd.inc",
+        "mesh {\n smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+        " smooth_triangle { A, <0,0,1>, B, <0,0,1>, C, <0,0,1> }\n}\n");
     const Result r = RunCli({"-l", input});
     EXPECT_EQ(r.code, kExitDone);
     EXPECT_EQ(r.err,

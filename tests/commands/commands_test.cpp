@@ -6,8 +6,8 @@
 #include <regex>
 
 #include "preview/mesh_list.h"
-#include "text/text_file.h"
 #include "support/recording_controls.h"
+#include "text/text_file.h"
 
 namespace polyknit {
 namespace {
@@ -17,8 +17,7 @@ using test::ReadWholeFile;
 using test::RecordingControls;
 using test::TempDir;
 
-const std::string kTri =
-    "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
+const std::string kTri = "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
 const std::string kTwoMeshes = "mesh {\n" + kTri + "\n}\nmesh {\n" + kTri + "\n" + kTri + "\n}\n";
 
 struct Session {
@@ -154,8 +153,9 @@ TEST(ChooseOutput, RefusesTheInputFileByAnyPath) {
     fs::create_symlink(input, s.dir.File("link.inc"));
     fs::create_hard_link(input, s.dir.File("hard.inc"));
     fs::create_directory(s.dir.File("sub"));
-    for (const std::string& path : {input, s.dir.File("link.inc"), s.dir.File("hard.inc"),
-                                    s.dir.File("sub/../scene.inc"), s.dir.path() + "/./scene.inc"}) {
+    for (const std::string& path :
+         {input, s.dir.File("link.inc"), s.dir.File("hard.inc"), s.dir.File("sub/../scene.inc"),
+          s.dir.path() + "/./scene.inc"}) {
         EXPECT_FALSE(ChooseOutput(s.state, s.controls, path)) << path;
         EXPECT_EQ(s.controls.message, FileName(path) + " is the input file!  Output file not set.");
         EXPECT_FALSE(s.On(ControlGroup::ProcessButton));
@@ -175,13 +175,16 @@ TEST(ChooseOutput, AFileThatCannotBeCreatedChangesNothing) {
 
 TEST(LoadScene, TheLoadMessageCountsTrianglesLeftOut) {
     Session s;
-    ASSERT_EQ(s.Load("scene.inc", "mesh {\n smooth_triangle { V, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, "
-                                  "<0,0,1> }\n" + kTri + "\n smooth_triangle { y }\n}\n"),
+    ASSERT_EQ(s.Load("scene.inc",
+                     "mesh {\n smooth_triangle { V, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, "
+                     "<0,0,1> }\n" +
+                         kTri + "\n smooth_triangle { y }\n}\n"),
               LoadOutcome::Loaded);
     EXPECT_TRUE(std::regex_match(
         s.controls.message,
-        std::regex(R"(scene\.inc loaded, 1 meshes found\. Time to load: 0h 0m [01]s\. 2 triangles )"
-                   R"(left out \(not six literal vectors inside its braces\), the first on line 2\.)")))
+        std::regex(
+            R"(scene\.inc loaded, 1 meshes found\. Time to load: 0h 0m [01]s\. 2 triangles )"
+            R"(left out \(not six literal vectors inside its braces\), the first on line 2\.)")))
         << s.controls.message;
 }
 
@@ -193,9 +196,13 @@ TEST(LoadScene, ReadsWholeMeshes) {
         "#declare Roof = mesh {\n"
         " triangle { <0,0,0>, <1,0,0>, <0,1,0> }\n"
         " triangle { <0,0,0>, <1,1,1>, <2,2,2> }\n" +  // no area: POV-Ray drops it
-        kTri + "\n texture { Slate }\n}\n"
-        "union { " + kTri + " triangle { <0,0,1>, <1,0,1>, <0,1,1> texture { Gold } } }\n"
-        "mesh { #if (1) " + kTri + " #end }\n";
+        kTri +
+        "\n texture { Slate }\n}\n"
+        "union { " +
+        kTri +
+        " triangle { <0,0,1>, <1,0,1>, <0,1,1> texture { Gold } } }\n"
+        "mesh { #if (1) " +
+        kTri + " #end }\n";
     ASSERT_EQ(s.Load("scene.inc", scene), LoadOutcome::Loaded);
     EXPECT_EQ(s.controls.meshEntries,
               (std::vector<std::string>{"Mesh000 Roof (2 faces)", "Mesh001 union (2 faces)",
@@ -217,18 +224,23 @@ TEST(LoadScene, ReadsWholeMeshes) {
 // before its mesh's, and the statements the meshes share after the index blocks; meshes
 // whose modifiers differ are moved in their numbers instead.
 TEST(ConvertScene, WritesWhatTheMeshesHold) {
-    const std::string a = "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
+    const std::string a =
+        "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
     const std::string b = "triangle { <0,0,0>, <1,0,0>, <0,1,0> texture { Gold } }";
     {
         Session s;
-        ASSERT_EQ(s.Load("scene.inc", "mesh { " + a + " " + b + " texture { Slate } translate x }\n"
-                                      "mesh { " + a + " translate x }\n"),
+        ASSERT_EQ(s.Load("scene.inc", "mesh { " + a + " " + b +
+                                          " texture { Slate } translate x }\n"
+                                          "mesh { " +
+                                          a + " translate x }\n"),
                   LoadOutcome::Loaded);
         ASSERT_TRUE(ChooseOutput(s.state, s.controls, s.dir.File("out.inc")));
         ASSERT_TRUE(ConvertScene(s.state, s.controls, "Both"));
         const std::string out = ReadWholeFile(s.dir.File("out.inc"));
-        EXPECT_NE(out.find("  texture_list{\r\n    2,\r\n    texture{Gold},\r\n    texture{Slate}\r\n  }"),
-                  std::string::npos)
+        EXPECT_NE(
+            out.find(
+                "  texture_list{\r\n    2,\r\n    texture{Gold},\r\n    texture{Slate}\r\n  }"),
+            std::string::npos)
             << out;
         EXPECT_NE(out.find("    <0, 1, 2>, 1,\r\n    <0, 1, 2>, 0,\r\n    <0, 1, 2>\r\n"),
                   std::string::npos)
@@ -237,8 +249,10 @@ TEST(ConvertScene, WritesWhatTheMeshesHold) {
     }
     {
         Session s;
-        ASSERT_EQ(s.Load("scene.inc", "mesh { " + a + " translate <1,0,0> }\n"
-                                      "mesh { " + a + " scale 2 }\n"),
+        ASSERT_EQ(s.Load("scene.inc", "mesh { " + a +
+                                          " translate <1,0,0> }\n"
+                                          "mesh { " +
+                                          a + " scale 2 }\n"),
                   LoadOutcome::Loaded);
         ASSERT_TRUE(ChooseOutput(s.state, s.controls, s.dir.File("out.inc")));
         ASSERT_TRUE(ConvertScene(s.state, s.controls, "Moved"));
@@ -274,8 +288,8 @@ TEST_P(ProcessCommandChecks, ChecksNameSelectionAndFacesFirst) {
     const bool written = ConvertScene(s.state, s.controls, c.objectName);
     if (c.message.empty()) {
         EXPECT_TRUE(written);
-        EXPECT_TRUE(std::regex_match(s.controls.message,
-                                     std::regex(R"(out\.inc written\. Time to process: 0h 0m [01]s\.)")))
+        EXPECT_TRUE(std::regex_match(
+            s.controls.message, std::regex(R"(out\.inc written\. Time to process: 0h 0m [01]s\.)")))
             << s.controls.message;
         EXPECT_EQ(s.state.output.objectName, c.objectName);
         EXPECT_NE(ReadWholeFile(out).find("#declare " + c.objectName + "=\r\n"), std::string::npos);
@@ -294,21 +308,35 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ProcessCase{"valid", "Mesh_01", {}, kTwoMeshes, ""},
         ProcessCase{"underscore_alone", "_", {1}, kTwoMeshes, ""},
-        ProcessCase{"digit_first", "1abc", {}, kTwoMeshes, "Invalid object name!  File not processed."},
-        ProcessCase{"hyphens", "ab-c-d", {}, kTwoMeshes, "Invalid object name!  File not processed."},
-        ProcessCase{"blank", "Mesh Object", {}, kTwoMeshes,
-                    "Invalid object name!  File not processed."},
-        ProcessCase{"accented_letter", "Caf\xc3\xa9", {}, kTwoMeshes,
+        ProcessCase{
+            "digit_first", "1abc", {}, kTwoMeshes, "Invalid object name!  File not processed."},
+        ProcessCase{
+            "hyphens", "ab-c-d", {}, kTwoMeshes, "Invalid object name!  File not processed."},
+        ProcessCase{
+            "blank", "Mesh Object", {}, kTwoMeshes, "Invalid object name!  File not processed."},
+        ProcessCase{"accented_letter",
+                    "Caf\xc3\xa9",
+                    {},
+                    kTwoMeshes,
                     "Invalid object name!  File not processed."},
         ProcessCase{"empty", "", {}, kTwoMeshes, "Invalid object name!  File not processed."},
-        ProcessCase{"reserved_word", "mesh2", {}, kTwoMeshes,
-                    "Invalid object name!  File not processed."},
+        ProcessCase{
+            "reserved_word", "mesh2", {}, kTwoMeshes, "Invalid object name!  File not processed."},
         ProcessCase{"reserved_word_in_other_case", "Mesh2", {}, kTwoMeshes, ""},
-        ProcessCase{"name_checked_before_selection", "1x", {0, 1}, kTwoMeshes,
+        ProcessCase{"name_checked_before_selection",
+                    "1x",
+                    {0, 1},
+                    kTwoMeshes,
                     "Invalid object name!  File not processed."},
-        ProcessCase{"nothing_selected", "MeshObject", {0, 1}, kTwoMeshes,
+        ProcessCase{"nothing_selected",
+                    "MeshObject",
+                    {0, 1},
+                    kTwoMeshes,
                     "No meshes selected!  File not processed."},
-        ProcessCase{"selected_meshes_have_no_faces", "MeshObject", {1}, kEmptyThenFull,
+        ProcessCase{"selected_meshes_have_no_faces",
+                    "MeshObject",
+                    {1},
+                    kEmptyThenFull,
                     "Selected meshes have no faces!  File not processed."},
         ProcessCase{"empty_mesh_beside_a_full_one", "MeshObject", {}, kEmptyThenFull, ""}),
     [](const testing::TestParamInfo<ProcessCase>& p) { return std::string(p.param.name); });

@@ -34,7 +34,8 @@ class ConvertFixture {
         mesh.included = included;
         mesh.firstCorner = state.scan.CornerCount();
         for (const Corner& c : corners)
-            state.scan.corners.push_back({state.scan.pool.Intern(c.vertex), state.scan.pool.Intern(c.normal)});
+            state.scan.corners.push_back(
+                {state.scan.pool.Intern(c.vertex), state.scan.pool.Intern(c.normal)});
         state.scan.meshes.push_back(mesh);
         CountTextureUse();
         return static_cast<int>(state.scan.MeshCount() - 1);

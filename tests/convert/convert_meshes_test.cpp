@@ -39,7 +39,8 @@ std::vector<OutputCorner> OutputCorners(const AppState& state) {
         if (!mesh.included) continue;
         for (std::int64_t r = mesh.firstCorner; r < mesh.firstCorner + 3 * mesh.faceCount; ++r) {
             const CornerRow& c = state.scan.corners[static_cast<std::size_t>(r)];
-            out.push_back({state.conversion.vertexRemap[c.vertex], state.conversion.normalRemap[c.normal], mesh.textureRow});
+            out.push_back({state.conversion.vertexRemap[c.vertex],
+                           state.conversion.normalRemap[c.normal], mesh.textureRow});
         }
     }
     return out;
@@ -66,7 +67,8 @@ TEST(ConvertMeshes, SharesRepeatedVerticesAndShowsTheStatistics) {
               (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 2}));
     EXPECT_EQ(Column(f.state, &OutputCorner::normal),
               (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Texts(f.state, f.state.conversion.vertices), (std::vector<std::string>{kA, kB, kC, kD}));
+    EXPECT_EQ(Texts(f.state, f.state.conversion.vertices),
+              (std::vector<std::string>{kA, kB, kC, kD}));
     EXPECT_EQ(f.state.conversion.vertices.size(), 4u);
     EXPECT_EQ(f.state.conversion.normals.size(), 1u);
     EXPECT_EQ(f.state.conversion.usedCorners, 6);

@@ -88,11 +88,12 @@ const std::string kFlatWithGold = Lines({
 
 TEST(Mesh2Writer, WritesTheFlatExampleFromAScannedText) {
     ConvertFixture f;
-    ScanMeshesInText("mesh {\n"
-                     "  smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
-                     "  smooth_triangle { <1,0,0>, <0,0,1>, <1,1,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
-                     "}\n",
-                     "flat_mesh.inc", f.state.scan, f.controls);
+    ScanMeshesInText(
+        "mesh {\n"
+        "  smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+        "  smooth_triangle { <1,0,0>, <0,0,1>, <1,1,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
+        "}\n",
+        "flat_mesh.inc", f.state.scan, f.controls);
     ASSERT_EQ(f.state.scan.MeshCount(), 1);
     f.SetTextures({"Gold"});
     f.Assign(0, 1);

@@ -17,13 +17,13 @@
 #include "preview/mesh_list.h"
 #include "scan/mesh_scan.h"
 #include "scan/whole_scan.h"
-#include "text/format.h"
 #include "state/controls.h"
+#include "text/format.h"
 
 namespace {
 
 class NullControls : public polyknit::Controls {
-public:
+  public:
     void SetMessage(const std::string&) override {}
     void SetProgress(float) override {}
     void SetInputSummary(const std::string&) override {}
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && data[0] >= 1 && data[0] <= 3) {
         // Lines of 64 characters: the reader sees many of them, the run stays quick.
         static const std::string kBlank(63, ' ');
-        static const std::string kFillers[] = {kBlank + "\n", kBlank + "\r",
-                                               "// a comment as filler" + std::string(41, '.') + "\n"};
+        static const std::string kFillers[] = {
+            kBlank + "\n", kBlank + "\r", "// a comment as filler" + std::string(41, '.') + "\n"};
         const std::string filler = kFillers[data[0] - 1];
         ++data;
         --size;

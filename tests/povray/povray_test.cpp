@@ -47,8 +47,8 @@
 #include <string>
 #include <vector>
 
-#include "text/reserved_words.h"
 #include "support/recording_controls.h"
+#include "text/reserved_words.h"
 
 namespace polyknit::povray {
 namespace {
@@ -152,7 +152,10 @@ struct Image {
     int height = 0;
     std::vector<int> rgb;  // 8-bit levels, three per pixel, rows from the top
     int At(int x, int y, int c) const {
-        return rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(c)];
+        return rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x)) *
+                       3 +
+                   static_cast<std::size_t>(c)];
     }
 };
 
@@ -188,7 +191,8 @@ std::optional<Image> ReadPpm(const std::string& path) {
     img.height = static_cast<int>(fields[1]);
     const long maxval = fields[2];
     const std::size_t bytes = maxval > 255 ? 2 : 1;
-    const std::size_t samples = static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 3;
+    const std::size_t samples =
+        static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 3;
     if (data.size() - at < samples * bytes) return std::nullopt;
     img.rgb.resize(samples);
     for (std::size_t i = 0; i < samples; ++i) {
@@ -255,7 +259,10 @@ Image DifferencePicture(const Image& original, const Image& converted) {
     for (int y = 0; y < original.height; ++y) {
         for (int x = 0; x < original.width; ++x) {
             const int d = PixelDifference(original, converted, x, y);
-            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(original.width) + static_cast<std::size_t>(x)) * 3;
+            const std::size_t i =
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(original.width) +
+                 static_cast<std::size_t>(x)) *
+                3;
             if (d == 0) {
                 const int grey = (original.rgb[i] + original.rgb[i + 1] + original.rgb[i + 2]) / 6;
                 out.rgb[i] = out.rgb[i + 1] = out.rgb[i + 2] = grey;
@@ -579,7 +586,7 @@ INSTANTIATE_TEST_SUITE_P(Povray, FixtureRenderTest, ::testing::ValuesIn(Fixtures
 // command line and a #default texture that is not white, so that a lost texture shows.
 struct WholeFixture {
     std::string file;
-    std::string place;          // what places the file's own objects
+    std::string place;  // what places the file's own objects
     std::string convertedPlace = "object { MeshObject }";
 };
 
@@ -621,11 +628,11 @@ TEST_P(WholeRenderTest, ConvertedObjectRendersLikeTheFilesObjects) {
     work_.Write("declarations.inc", ReadWholeFile(folder + "/declarations.inc"));
     const std::string input = work_.Write(f.file, ReadWholeFile(folder + "/" + f.file));
     ASSERT_TRUE(Convert({}, input, "converted.inc"));
-    const auto original = Render("original", std::string(kWholeScene) + "#include \"" + f.file +
-                                                 "\"\n" + f.place + "\n");
-    const auto converted = Render("converted", std::string(kWholeScene) +
-                                                   "#include \"converted.inc\"\n" +
-                                                   f.convertedPlace + "\n");
+    const auto original = Render(
+        "original", std::string(kWholeScene) + "#include \"" + f.file + "\"\n" + f.place + "\n");
+    const auto converted =
+        Render("converted",
+               std::string(kWholeScene) + "#include \"converted.inc\"\n" + f.convertedPlace + "\n");
     const auto empty = Render("empty", kWholeScene);
     ASSERT_TRUE(original && converted && empty);
     EXPECT_GE(Compare(*empty, *original).differing, kMinObjectShare * kWidth * kHeight)
@@ -741,8 +748,8 @@ TEST(ReservedWordTest, PovrayRefusesToDeclareEveryReservedWord) {
         if (runs[k].status == 0) {
             declared += " " + runs[k].word;
         } else if (!refused(runs[k])) {
-            ADD_FAILURE() << "POV-Ray failed on " << runs[k].word << " without a parse error (status "
-                          << runs[k].status << "):\n"
+            ADD_FAILURE() << "POV-Ray failed on " << runs[k].word
+                          << " without a parse error (status " << runs[k].status << "):\n"
                           << log(runs[k]);
         }
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <set>
 
@@ -20,7 +19,8 @@ int MeshOfCorner(const AppState& state, std::int64_t corner) {
     const auto count = static_cast<std::size_t>(state.scan.MeshCount());
     // The last mesh whose first corner is at or before `corner` and that owns corners.
     auto it = std::upper_bound(meshes.begin(), meshes.begin() + static_cast<std::ptrdiff_t>(count),
-                               corner, [](std::int64_t c, const MeshRow& m) { return c < m.firstCorner; });
+                               corner,
+                               [](std::int64_t c, const MeshRow& m) { return c < m.firstCorner; });
     while (it != meshes.begin()) {
         --it;
         if (it->faceCount > 0 && corner < it->firstCorner + 3 * it->faceCount) {
@@ -55,11 +55,15 @@ std::vector<RecordedSegment> PlainRedraw(const AppState& s) {
         if (!s.scan.meshes[static_cast<std::size_t>(m)].included) continue;
         if (s.view.showMode == ShowMode::OnlySelected && m != s.view.selectedMesh) continue;
         const LineColour colour =
-            s.view.showMode == ShowMode::HighlightSelected && m != s.view.selectedMesh ? LineColour::Grey : LineColour::Black;
+            s.view.showMode == ShowMode::HighlightSelected && m != s.view.selectedMesh
+                ? LineColour::Grey
+                : LineColour::Black;
         for (int j = 0; j < 3; ++j) {
             const int k = (j + 1) % 3;
-            const Vec3& a = s.scan.pool.Values(s.scan.corners[static_cast<std::size_t>(3 * i + j)].vertex);
-            const Vec3& b = s.scan.pool.Values(s.scan.corners[static_cast<std::size_t>(3 * i + k)].vertex);
+            const Vec3& a =
+                s.scan.pool.Values(s.scan.corners[static_cast<std::size_t>(3 * i + j)].vertex);
+            const Vec3& b =
+                s.scan.pool.Values(s.scan.corners[static_cast<std::size_t>(3 * i + k)].vertex);
             const SurfacePoint p = ViewTransform(s, a.x, a.y, a.z);
             const SurfacePoint q = ViewTransform(s, b.x, b.y, b.z);
             out.push_back({{static_cast<float>(p.x), static_cast<float>(p.y),
@@ -146,19 +150,20 @@ constexpr auto G = LineColour::Grey;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawPreviewModes,
-    testing::Values(ModeCase{"AllNoSelection", ShowMode{0}, -1, {}, {{0, B}, {1, B}, {1, B}, {2, B}}},
-                    ModeCase{
-                        "HighlightNoSelectionAllGrey", ShowMode{1}, -1, {}, {{0, G}, {1, G}, {1, G}, {2, G}}},
-                    ModeCase{"OnlyNoSelectionNothing", ShowMode{2}, -1, {}, {}},
-                    ModeCase{"AllWithSelection", ShowMode{0}, 1, {}, {{0, B}, {1, B}, {1, B}, {2, B}}},
-                    ModeCase{"HighlightSelected", ShowMode{1}, 1, {}, {{0, G}, {1, B}, {1, B}, {2, G}}},
-                    ModeCase{"OnlySelected", ShowMode{2}, 1, {}, {{1, B}, {1, B}}},
-                    ModeCase{"AllWithExcluded", ShowMode{0}, 0, {1}, {{0, B}, {2, B}}},
-                    ModeCase{"HighlightWithExcluded", ShowMode{1}, 0, {1}, {{0, B}, {2, G}}},
-                    ModeCase{"HighlightExcludedSelected", ShowMode{1}, 1, {1}, {{0, G}, {2, G}}},
-                    ModeCase{"OnlySelectedExcluded", ShowMode{2}, 1, {1}, {}},
-                    ModeCase{"AllExcluded", ShowMode{0}, 0, {0, 1, 2}, {}},
-                    ModeCase{"AllExcludedHighlight", ShowMode{1}, 0, {0, 1, 2}, {}}),
+    testing::Values(
+        ModeCase{"AllNoSelection", ShowMode{0}, -1, {}, {{0, B}, {1, B}, {1, B}, {2, B}}},
+        ModeCase{
+            "HighlightNoSelectionAllGrey", ShowMode{1}, -1, {}, {{0, G}, {1, G}, {1, G}, {2, G}}},
+        ModeCase{"OnlyNoSelectionNothing", ShowMode{2}, -1, {}, {}},
+        ModeCase{"AllWithSelection", ShowMode{0}, 1, {}, {{0, B}, {1, B}, {1, B}, {2, B}}},
+        ModeCase{"HighlightSelected", ShowMode{1}, 1, {}, {{0, G}, {1, B}, {1, B}, {2, G}}},
+        ModeCase{"OnlySelected", ShowMode{2}, 1, {}, {{1, B}, {1, B}}},
+        ModeCase{"AllWithExcluded", ShowMode{0}, 0, {1}, {{0, B}, {2, B}}},
+        ModeCase{"HighlightWithExcluded", ShowMode{1}, 0, {1}, {{0, B}, {2, G}}},
+        ModeCase{"HighlightExcludedSelected", ShowMode{1}, 1, {1}, {{0, G}, {2, G}}},
+        ModeCase{"OnlySelectedExcluded", ShowMode{2}, 1, {1}, {}},
+        ModeCase{"AllExcluded", ShowMode{0}, 0, {0, 1, 2}, {}},
+        ModeCase{"AllExcludedHighlight", ShowMode{1}, 0, {0, 1, 2}, {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A model with shared vertices, turned and in perspective: the redraw gives exactly the

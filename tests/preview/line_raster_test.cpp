@@ -29,7 +29,8 @@ class Canvas {
         : width_(width),
           height_(height),
           stride_(width + kPad),
-          memory_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height) + kPad, kGuard) {
+          memory_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height) + kPad,
+                  kGuard) {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) At(x, y) = kPaper;
         }
@@ -60,8 +61,9 @@ class Canvas {
     // True while nothing outside the image was written.
     bool GuardsIntact() const {
         for (std::size_t i = 0; i < memory_.size(); ++i) {
-            const bool guard = static_cast<int>(i % static_cast<std::size_t>(stride_)) >= width_ ||
-                               i >= static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_);
+            const bool guard =
+                static_cast<int>(i % static_cast<std::size_t>(stride_)) >= width_ ||
+                i >= static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_);
             if (guard && memory_[i] != kGuard) return false;
         }
         return true;

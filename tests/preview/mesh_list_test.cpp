@@ -30,8 +30,7 @@ class MeshListTest : public testing::Test {
   protected:
     void SetUp() override {
         ResetToStartDefaults(state);
-        ASSERT_EQ(LoadScene(state, controls, dir.Write("three.inc", kScene)),
-                  LoadOutcome::Loaded);
+        ASSERT_EQ(LoadScene(state, controls, dir.Write("three.inc", kScene)), LoadOutcome::Loaded);
         ASSERT_EQ(state.scan.MeshCount(), 3);
     }
 

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <vector>
 
-#include "text/format.h"
 #include "state/app_state.h"
 #include "support/recording_controls.h"
+#include "text/format.h"
 
 namespace polyknit {
 
@@ -47,8 +47,8 @@ inline AppState LoadedState(const std::vector<MeshFaces>& meshes) {
     for (const MeshFaces& faces : meshes) {
         const auto row = static_cast<int>(s.scan.meshes.size());
         s.scan.meshes.push_back(MeshRow{"Mesh" + FormatValue(row, "000"),
-                                   static_cast<std::int64_t>(faces.size()), 0, true,
-                                   static_cast<std::int64_t>(s.scan.corners.size())});
+                                        static_cast<std::int64_t>(faces.size()), 0, true,
+                                        static_cast<std::int64_t>(s.scan.corners.size())});
         for (const Face& f : faces) {
             for (const Vec3& v : f) {
                 const std::uint32_t id = s.scan.pool.Intern(CanonicalVector(v.x, v.y, v.z));
@@ -56,16 +56,20 @@ inline AppState LoadedState(const std::vector<MeshFaces>& meshes) {
                 const Vec3& read = s.scan.pool.Values(id);
                 if (first) s.scan.vertices.min = s.scan.vertices.max = read;
                 first = false;
-                s.scan.vertices.min = {std::min(s.scan.vertices.min.x, read.x), std::min(s.scan.vertices.min.y, read.y),
-                             std::min(s.scan.vertices.min.z, read.z)};
-                s.scan.vertices.max = {std::max(s.scan.vertices.max.x, read.x), std::max(s.scan.vertices.max.y, read.y),
-                             std::max(s.scan.vertices.max.z, read.z)};
+                s.scan.vertices.min = {std::min(s.scan.vertices.min.x, read.x),
+                                       std::min(s.scan.vertices.min.y, read.y),
+                                       std::min(s.scan.vertices.min.z, read.z)};
+                s.scan.vertices.max = {std::max(s.scan.vertices.max.x, read.x),
+                                       std::max(s.scan.vertices.max.y, read.y),
+                                       std::max(s.scan.vertices.max.z, read.z)};
             }
         }
     }
-    s.scan.center = {(s.scan.vertices.min.x + s.scan.vertices.max.x) / 2, (s.scan.vertices.min.y + s.scan.vertices.max.y) / 2,
-                (s.scan.vertices.min.z + s.scan.vertices.max.z) / 2};
-    const double dx = s.scan.vertices.max.x - s.scan.vertices.min.x, dy = s.scan.vertices.max.y - s.scan.vertices.min.y,
+    s.scan.center = {(s.scan.vertices.min.x + s.scan.vertices.max.x) / 2,
+                     (s.scan.vertices.min.y + s.scan.vertices.max.y) / 2,
+                     (s.scan.vertices.min.z + s.scan.vertices.max.z) / 2};
+    const double dx = s.scan.vertices.max.x - s.scan.vertices.min.x,
+                 dy = s.scan.vertices.max.y - s.scan.vertices.min.y,
                  dz = s.scan.vertices.max.z - s.scan.vertices.min.z;
     s.scan.viewSize = 1.2 * std::sqrt(dx * dx + dy * dy + dz * dz);
     s.view.selectedMesh = -1;

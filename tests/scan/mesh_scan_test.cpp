@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <regex>
 
-#include "text/text_file.h"
 #include "support/recording_controls.h"
+#include "text/text_file.h"
 
 namespace polyknit {
 namespace {
@@ -18,8 +18,7 @@ using test::RecordingControls;
 using test::TempDir;
 
 // One smooth triangle with distinct corners, written on one line.
-const std::string kTri =
-    "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
+const std::string kTri = "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
 
 struct Scanned {
     ScanResult scan;
@@ -71,23 +70,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScanCase{"plain", "mesh {\n  " + kTri + "\n  " + kTri + "\n}\n", {"Mesh000 (2 faces)"}},
         ScanCase{"no_mesh_anywhere", "sphere { 0, 1 }\n// nothing here\n", {}},
-        ScanCase{"keyword_in_any_case", "MESH {\n" + kTri + "\n}\nMesh{\n" + kTri + "\n}\n",
+        ScanCase{"keyword_in_any_case",
+                 "MESH {\n" + kTri + "\n}\nMesh{\n" + kTri + "\n}\n",
                  {"Mesh000 (1 faces)", "Mesh001 (1 faces)"}},
-        ScanCase{"capitalised_keyword_is_not_a_triangle",
-                 "mesh {\n Smooth_Triangle { <0,0,0>,<0,0,1>,<1,0,0>,<0,0,1>,<0,1,0>,<0,0,1> }\n}\n",
-                 {"Mesh000 (0 faces)"}},
-        ScanCase{"tab_indented_triangles", "mesh {\n\t" + kTri + "\n\t" + kTri + "\n}\n",
+        ScanCase{
+            "capitalised_keyword_is_not_a_triangle",
+            "mesh {\n Smooth_Triangle { <0,0,0>,<0,0,1>,<1,0,0>,<0,0,1>,<0,1,0>,<0,0,1> }\n}\n",
+            {"Mesh000 (0 faces)"}},
+        ScanCase{"tab_indented_triangles",
+                 "mesh {\n\t" + kTri + "\n\t" + kTri + "\n}\n",
                  {"Mesh000 (2 faces)"}},
-        ScanCase{"lone_cr_line_ends", "mesh {\r" + kTri + "\r" + kTri + "\r}\r",
-                 {"Mesh000 (2 faces)"}},
+        ScanCase{
+            "lone_cr_line_ends", "mesh {\r" + kTri + "\r" + kTri + "\r}\r", {"Mesh000 (2 faces)"}},
         ScanCase{"crlf_line_ends", "mesh {\r\n" + kTri + "\r\n}\r\n", {"Mesh000 (1 faces)"}},
         ScanCase{"nested_pigment_in_texture",
-                 "mesh {\n " + kTri + "\n texture { pigment { color rgb 1 } finish { phong 1 } }\n " +
-                     kTri + "\n}\nmesh {\n" + kTri + "\n}\n",
+                 "mesh {\n " + kTri +
+                     "\n texture { pigment { color rgb 1 } finish { phong 1 } }\n " + kTri +
+                     "\n}\nmesh {\n" + kTri + "\n}\n",
                  {"Mesh000 (2 faces)", "Mesh001 (1 faces)"}},
         ScanCase{"triangle_with_its_own_texture",
                  "mesh {\n smooth_triangle { <0,0,0>,<0,0,1>,<1,0,0>,<0,0,1>,<0,1,0>,<0,0,1>\n"
-                 "   texture { pigment { rgb <1,0,0> } } }\n " + kTri + "\n}\n",
+                 "   texture { pigment { rgb <1,0,0> } } }\n " +
+                     kTri + "\n}\n",
                  {"Mesh000 (2 faces)"}},
         ScanCase{"inside_vector_before_the_closing_brace",
                  "mesh {\n " + kTri + "\n inside_vector <0, 0, 1>\n}\nmesh {\n" + kTri + "\n}\n",
@@ -100,19 +104,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "\n    " + kTri + "\n  }\n}\n",
                  {"Mesh000 (0 faces)", "Mesh001 (1 faces)", "Mesh002 (2 faces)"}},
         ScanCase{"line_comment_before_a_triangle",
-                 "mesh {\n  // first triangle } follows\n  " + kTri + "\n}\n", {"Mesh000 (1 faces)"}},
+                 "mesh {\n  // first triangle } follows\n  " + kTri + "\n}\n",
+                 {"Mesh000 (1 faces)"}},
         ScanCase{"block_comment_with_braces",
                  "mesh {\n  /* a { brace /* nested */ }\n  still comment */ " + kTri + "\n}\n",
                  {"Mesh000 (1 faces)"}},
         ScanCase{"comment_inside_a_passed_block",
                  "mesh {\n texture { // } not the end\n  pigment { rgb 1 } }\n " + kTri + "\n}\n",
                  {"Mesh000 (1 faces)"}},
-        ScanCase{"one_line_file_holding_a_whole_mesh", "mesh { " + kTri + " " + kTri + " }",
+        ScanCase{"one_line_file_holding_a_whole_mesh",
+                 "mesh { " + kTri + " " + kTri + " }",
                  {"Mesh000 (2 faces)"}},
-        ScanCase{"mesh_in_last_line_without_newline", "// x\nmesh { " + kTri + " }",
+        ScanCase{"mesh_in_last_line_without_newline",
+                 "// x\nmesh { " + kTri + " }",
                  {"Mesh000 (1 faces)"}},
         ScanCase{"mesh_without_a_brace_is_no_mesh", "#declare MyMesh = 1;\n", {}},
-        ScanCase{"file_ends_inside_the_body", "mesh {\n" + kTri + "\n" + kTri + "\n",
+        ScanCase{"file_ends_inside_the_body",
+                 "mesh {\n" + kTri + "\n" + kTri + "\n",
                  {"Mesh000 (2 faces)"}},
         ScanCase{"incomplete_last_triangle_is_dropped",
                  "mesh {\n" + kTri + "\nsmooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>\n",
@@ -121,16 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "mesh2 {\n vertex_vectors { 3, <0,0,0>, <1,0,0>, <0,1,0> }\n"
                  " face_indices { 1, <0,1,2> }\n}\n",
                  {"Mesh000 (0 faces)"}},
-        ScanCase{"mesh_in_a_comment_then_a_block", "// my mesh\nsphere { 0, 1 }\n",
+        ScanCase{"mesh_in_a_comment_then_a_block",
+                 "// my mesh\nsphere { 0, 1 }\n",
                  {"Mesh000 (0 faces)"}},
         ScanCase{"vector_split_over_lines",
                  "mesh {\n smooth_triangle {\n  <\n 1, 2,\n 3>, <0,0,1>, <1,0,0>, <0,0,1>,\n"
                  "  <0,1,0>, <0,0,1> }\n}\n",
                  {"Mesh000 (1 faces)"}},
-        ScanCase{"comments_holding_the_word_among_entries",
-                 "mesh {\n " + kTri + "\n //Mesh: lower row\n " + kTri + "\n /*mesh*/ " + kTri +
-                     "\n}\n",
-                 {"Mesh000 (3 faces)"}},
+        ScanCase{
+            "comments_holding_the_word_among_entries",
+            "mesh {\n " + kTri + "\n //Mesh: lower row\n " + kTri + "\n /*mesh*/ " + kTri + "\n}\n",
+            {"Mesh000 (3 faces)"}},
         ScanCase{"nested_mesh_word_in_other_case_inside_a_token",
                  "mesh {\n " + kTri + "\n Tree_MESH { }\n}\n",
                  {"Mesh000 (1 faces)", "Mesh001 (0 faces)"}},
@@ -149,22 +158,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Mesh000 (0 faces)"}},
         ScanCase{"missing_vector_split_triangle",
                  "mesh {\n smooth_triangle {\n  <0,0,0>, <0,0,1>,\n  <1,0,0>, <0,0,1>,\n"
-                 "  <0,1,0> }\n " + kTri + "\n}\n",
+                 "  <0,1,0> }\n " +
+                     kTri + "\n}\n",
                  {"Mesh000 (1 faces)"}},
         ScanCase{"vector_inside_a_nested_block_of_the_triangle",
                  "mesh {\n smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, /* } */\n"
                  "  <0,0,1> texture { T } }\n}\n",
                  {"Mesh000 (1 faces)"}},
-        ScanCase{"triangle_without_braces_closes_the_body",
-                 "mesh {\n smooth_triangle <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1>\n}\n"
-                 "mesh {\n" + kTri + "\n}\n",
-                 {"Mesh000 (0 faces)", "Mesh001 (1 faces)"}},
+        ScanCase{
+            "triangle_without_braces_closes_the_body",
+            "mesh {\n smooth_triangle <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1>\n}\n"
+            "mesh {\n" +
+                kTri + "\n}\n",
+            {"Mesh000 (0 faces)", "Mesh001 (1 faces)"}},
         ScanCase{"empty_component_on_the_last_line",
                  "mesh { smooth_triangle { <1,,3>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> } }",
                  {"Mesh000 (1 faces)"}},
         ScanCase{"file_ends_before_the_last_bracket",
-                 "mesh {\n" + kTri + "\nsmooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, "
-                 "<0,1,0>, <0,0,1",
+                 "mesh {\n" + kTri +
+                     "\nsmooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, "
+                     "<0,1,0>, <0,0,1",
                  {"Mesh000 (1 faces)"}}),
     [](const testing::TestParamInfo<ScanCase>& p) { return std::string(p.param.name); });
 
@@ -225,8 +238,7 @@ TEST(ScanMeshes, LeftOutTrianglesChangeNothing) {
              "\n}\nmesh {\n"
              " smooth_triangle { <-9,-9,-9>, <5,5,5>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n"
              "}\n");
-    EXPECT_EQ(s.entries,
-              (std::vector<std::string>{"Mesh000 (1 faces)", "Mesh001 (1 faces)"}));
+    EXPECT_EQ(s.entries, (std::vector<std::string>{"Mesh000 (1 faces)", "Mesh001 (1 faces)"}));
     EXPECT_EQ(s.scan.leftOut.count, 2);
     EXPECT_EQ(s.scan.leftOut.firstLine, 2);
     // The kept triangles alone give the bounds: the left-out <-7,0,0> never counted, and the
@@ -297,8 +309,8 @@ TEST(ScanMeshes, WritesTheInputSummary) {
     Scan(s, "teapot.inc", content);
     EXPECT_EQ(InputSummary(s.scan, "teapot.inc", static_cast<std::int64_t>(content.size())),
               JoinCr({"INPUT FILE", "File name:  teapot.inc",
-                      "File size:  " + std::to_string(content.size()) + " bytes",
-                      "# meshes:   1", "# faces:    2", "# vertices: 6", "# normals:  6"}));
+                      "File size:  " + std::to_string(content.size()) + " bytes", "# meshes:   1",
+                      "# faces:    2", "# vertices: 6", "# normals:  6"}));
     EXPECT_EQ(s.controls.progress, 0.0f);
 }
 
@@ -367,8 +379,7 @@ TEST(ScanMeshes, ReadsPovRaysChessPieces) {
     Scanned s;
     ScanFile(s, chess);
     ASSERT_TRUE(s.status.ok()) << s.status.reason;
-    EXPECT_EQ(s.entries,
-              (std::vector<std::string>{"Mesh000 (212 faces)", "Mesh001 (352 faces)"}));
+    EXPECT_EQ(s.entries, (std::vector<std::string>{"Mesh000 (212 faces)", "Mesh001 (352 faces)"}));
 }
 
 }  // namespace

@@ -13,15 +13,33 @@ namespace {
 std::string Describe(const PovToken& t) {
     const char* kind = "?";
     switch (t.kind) {
-        case PovTokenKind::Word: kind = "W"; break;
-        case PovTokenKind::Number: kind = "N"; break;
-        case PovTokenKind::String: kind = "S"; break;
-        case PovTokenKind::Directive: kind = "D"; break;
-        case PovTokenKind::Punct: kind = "P"; break;
-        case PovTokenKind::Malformed: kind = "M"; break;
-        case PovTokenKind::Unterminated: kind = "U"; break;
-        case PovTokenKind::End: kind = "End"; break;
-        case PovTokenKind::Partial: kind = "Partial"; break;
+        case PovTokenKind::Word:
+            kind = "W";
+            break;
+        case PovTokenKind::Number:
+            kind = "N";
+            break;
+        case PovTokenKind::String:
+            kind = "S";
+            break;
+        case PovTokenKind::Directive:
+            kind = "D";
+            break;
+        case PovTokenKind::Punct:
+            kind = "P";
+            break;
+        case PovTokenKind::Malformed:
+            kind = "M";
+            break;
+        case PovTokenKind::Unterminated:
+            kind = "U";
+            break;
+        case PovTokenKind::End:
+            kind = "End";
+            break;
+        case PovTokenKind::Partial:
+            kind = "Partial";
+            break;
     }
     return std::string(kind) + ":" + std::string(t.text) + "@" + std::to_string(t.line);
 }
@@ -90,7 +108,8 @@ TEST(PovLexer, TokensAsPovRayReadsThem) {
         {"1.2.3 1..2 1e2.5 .e1 . x", "M:1.2.3@1 M:1..2@1 M:1e2.5@1 P:.@1 W:e1@1 P:.@1 W:x@1"},
         {"<1,0,0>.x", "P:<@1 N:1@1 P:,@1 N:0@1 P:,@1 N:0@1 P:>@1 P:.@1 W:x@1"},
         // Strings: escapes, braces and comment marks inside, line ends counted.
-        {R"("a\"b}" x "a\\" y "/* // {" z)", R"(S:"a\"b}"@1 W:x@1 S:"a\\"@1 W:y@1 S:"/* // {"@1 W:z@1)"},
+        {R"("a\"b}" x "a\\" y "/* // {" z)",
+         R"(S:"a\"b}"@1 W:x@1 S:"a\\"@1 W:y@1 S:"/* // {"@1 W:z@1)"},
         {"\"a\nb\r\nc\" d", "S:\"a\nb\r\nc\"@1 W:d@3"},
         {"x \"open", "W:x@1 U:\"open@1"},
         // Comments: line comments to either line end, nested block comments.
@@ -109,8 +128,9 @@ TEST(PovLexer, TokensAsPovRayReadsThem) {
         {"a\nb\r\nc\rd\n\re\r\r\nf", "W:a@1 W:b@2 W:c@3 W:d@4 W:e@6 W:f@8"},
         {"/* \r\n \r */ a", "W:a@3"},
         // Everything else is a character of its own.
-        {"{}<>,;=()[]+-*?!\xc3", "P:{@1 P:}@1 P:<@1 P:>@1 P:,@1 P:;@1 P:=@1 P:(@1 P:)@1 P:[@1 "
-                                 "P:]@1 P:+@1 P:-@1 P:*@1 P:?@1 P:!@1 P:\xc3@1"},
+        {"{}<>,;=()[]+-*?!\xc3",
+         "P:{@1 P:}@1 P:<@1 P:>@1 P:,@1 P:;@1 P:=@1 P:(@1 P:)@1 P:[@1 "
+         "P:]@1 P:+@1 P:-@1 P:*@1 P:?@1 P:!@1 P:\xc3@1"},
         {" \t\v\f", ""},
     };
     for (const auto& c : cases) {
@@ -212,8 +232,7 @@ class TwoBlocks {
 };
 
 TEST(PovLexer, SkipBlockAcrossBlocks) {
-    const std::string_view text =
-        "x { \"}\\\"\" /* } */ // }\r\n { } /* /* */ } */ \r} \r\n after";
+    const std::string_view text = "x { \"}\\\"\" /* } */ // }\r\n { } /* /* */ } */ \r} \r\n after";
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
         TwoBlocks blocks(text, cut);
         ASSERT_TRUE(blocks.Next().IsWord("x")) << cut;

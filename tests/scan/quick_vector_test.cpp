@@ -6,7 +6,6 @@
 #include <random>
 
 #include "scan/mesh_scan.h"
-
 #include "support/recording_controls.h"
 
 namespace polyknit {

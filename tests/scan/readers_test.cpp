@@ -114,7 +114,8 @@ TEST(ReadVector, ReportsAVectorCutOffByTheEndOfTheFile) {
         ScanResult state;
         std::size_t pos = 0, end = 0;
         std::string text;
-        EXPECT_FALSE(ReadVector(in.cursor, pos, end, VectorKind::Vertex, true, state, text)) << input;
+        EXPECT_FALSE(ReadVector(in.cursor, pos, end, VectorKind::Vertex, true, state, text))
+            << input;
     }
 }
 

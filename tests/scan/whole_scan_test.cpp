@@ -38,7 +38,8 @@ std::string Rows(const ScanResult& scan) {
     return out;
 }
 
-const char* const kSmooth = "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
+const char* const kSmooth =
+    "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
 
 struct Case {
     const char* name;
@@ -52,38 +53,51 @@ TEST(WholeScan, FindsMeshesAsPovRayReadsThem) {
     const std::string t = kSmooth;
     const std::vector<Case> cases = {
         {"plain", "mesh { " + t + " " + t + " }", "Mesh000 (2 faces)"},
-        {"keyword only", "// mesh { " + t + " }\n/* mesh { /* nested */ " + t + " } */ "
-                         "#declare S = \"mesh {\"; #declare Tree_Mesh = 1; mesh2 { vertex_vectors "
-                         "{ 1, <0,0,0> } face_indices { 0 } }",
+        {"keyword only",
+         "// mesh { " + t + " }\n/* mesh { /* nested */ " + t +
+             " } */ "
+             "#declare S = \"mesh {\"; #declare Tree_Mesh = 1; mesh2 { vertex_vectors "
+             "{ 1, <0,0,0> } face_indices { 0 } }",
          ""},
         {"declared", "#declare Knight = mesh { " + t + " } #local L = mesh { " + t + " }",
          "Mesh000 (1 faces) Knight; Mesh001 (1 faces) L"},
-        {"flat", "mesh { triangle { <0,0,0>, <1,0,0>, <0,1,0> } triangle { <0,0,0> <1,0,0> "
-                 "<0,0,1> } " + t + " }",
+        {"flat",
+         "mesh { triangle { <0,0,0>, <1,0,0>, <0,1,0> } triangle { <0,0,0> <1,0,0> "
+         "<0,0,1> } " +
+             t + " }",
          "Mesh000 (3 faces) flat 2"},
-        {"non-literal", "mesh { triangle { <0,0,0>, x, <0,1,0> } triangle { <0,0,0>, <1,0,0>*2, "
-                        "<0,1,0> } triangle { <1/3,0,0>, <1,0,0>, <0,1,0> } " + t + " } "
-                        "camera { location <0,0,-5> look_at <0,0,0> }",
+        {"non-literal",
+         "mesh { triangle { <0,0,0>, x, <0,1,0> } triangle { <0,0,0>, <1,0,0>*2, "
+         "<0,1,0> } triangle { <1/3,0,0>, <1,0,0>, <0,1,0> } " +
+             t +
+             " } "
+             "camera { location <0,0,-5> look_at <0,0,0> }",
          "Mesh000 (1 faces)", 3},
-        {"zero area", "mesh { triangle { <0,0,0>, <1,0,0>, <2,0,0> } triangle { <0,0,0>, "
-                      "<1,0,0>, <0,1e-162,0> } triangle { <0,0,0>, <1,0,0>, <0,1e-160,0> } "
-                      "smooth_triangle { <0,0,0>, <0,0,1>, <0,0,0>, <0,0,1>, <1,1,1>, <0,0,1> } }",
+        {"zero area",
+         "mesh { triangle { <0,0,0>, <1,0,0>, <2,0,0> } triangle { <0,0,0>, "
+         "<1,0,0>, <0,1e-162,0> } triangle { <0,0,0>, <1,0,0>, <0,1e-160,0> } "
+         "smooth_triangle { <0,0,0>, <0,0,1>, <0,0,0>, <0,0,1>, <1,1,1>, <0,0,1> } }",
          "Mesh000 (1 faces) flat 1", 0, 3},
-        {"directives", "mesh { #local X = 1; #declare Y = <1,2,3>; " + t +
-                           " #if (0) smooth_triangle { <0,0,0>, x, garbage } } } #end " + t +
-                           " #debug \"} mesh { /* \\\" \" }",
+        {"directives",
+         "mesh { #local X = 1; #declare Y = <1,2,3>; " + t +
+             " #if (0) smooth_triangle { <0,0,0>, x, garbage } } } #end " + t +
+             " #debug \"} mesh { /* \\\" \" }",
          "Mesh000 (2 faces) evaluates"},
         {"macro call", "mesh { " + t + " MakeMore(3, <1,0,0>) }", "Mesh000 (1 faces) evaluates"},
         {"unclosed", "mesh { " + t + " mesh { " + t + " " + t + " }",
          "Mesh000 (1 faces); Mesh001 (2 faces)"},
         {"file ends inside", "mesh { " + t + " smooth_triangle { <0,0,0>, <0,0,1>",
          "Mesh000 (1 faces)"},
-        {"union", "#declare U = union { " + t + " triangle { <0,0,0>, <1,0,0>, <0,1,0> } "
-                  "object { triangle { <0,0,0>, <1,0,0>, <0,0,1> } texture { TA } translate <1,0,0> } "
-                  "union { " + t + " rotate <0,90,0> } no_shadow }",
+        {"union",
+         "#declare U = union { " + t +
+             " triangle { <0,0,0>, <1,0,0>, <0,1,0> } "
+             "object { triangle { <0,0,0>, <1,0,0>, <0,0,1> } texture { TA } translate <1,0,0> } "
+             "union { " +
+             t + " rotate <0,90,0> } no_shadow }",
          "Mesh000 (4 faces) U union flat 2"},
-        {"union with others", "union { " + t + " sphere { 0, 1 } } union { mesh { " + t +
-                                  " } " + t + " } union { object { Thing } " + t + " }",
+        {"union with others",
+         "union { " + t + " sphere { 0, 1 } } union { mesh { " + t + " } " + t +
+             " } union { object { Thing } " + t + " }",
          "Mesh000 (1 faces)"},
         {"union inside a union", "union { sphere { 0, 1 } union { " + t + " } }",
          "Mesh000 (1 faces) union"},
@@ -115,8 +129,7 @@ TEST(WholeScan, LeftOutAndZeroAreaNameTheirFirstLine) {
 }
 
 TEST(WholeScan, FlatTrianglesTakeTheirFaceNormalThreeTimes) {
-    const ScanResult scan =
-        Scan("mesh { triangle { <0,0,0>, <1.2,0.1,0.3>, <0.2,1.1,-0.4> } }");
+    const ScanResult scan = Scan("mesh { triangle { <0,0,0>, <1.2,0.1,0.3>, <0.2,1.1,-0.4> } }");
     ASSERT_EQ(scan.CornerCount(), 3);
     // (b-a)x(c-a) = <-0.37, 0.54, 1.3>, as the canonical codec writes it.
     EXPECT_EQ(scan.pool.Text(scan.corners[0].normal), "<-3.7e-01, 5.4e-01, 1.3>");
@@ -135,10 +148,11 @@ TEST(WholeScan, TrianglesOwnTexturesAndUv) {
         t + " }");
     EXPECT_EQ(Rows(scan), "Mesh000 (4 faces) flat 1");
     EXPECT_EQ(scan.textureNames, (std::vector<std::string>{"TA", "TB", "TC"}));
-    const std::vector<std::int32_t> textures(scan.cornerTextures.begin(), scan.cornerTextures.end());
+    const std::vector<std::int32_t> textures(scan.cornerTextures.begin(),
+                                             scan.cornerTextures.end());
     EXPECT_EQ(textures, (std::vector<std::int32_t>{-1, -1, -1, 0, 0, 0, 1, 0, 2, -1, -1, -1}));
-    EXPECT_EQ(scan.uvTexts,
-              (std::vector<std::string>{"<1.0e-01, 2.0e-01>", "<9.0e-01, 1.0e-01>", "<2.0e-01, 8.0e-01>"}));
+    EXPECT_EQ(scan.uvTexts, (std::vector<std::string>{"<1.0e-01, 2.0e-01>", "<9.0e-01, 1.0e-01>",
+                                                      "<2.0e-01, 8.0e-01>"}));
     const std::vector<std::int32_t> uvs(scan.cornerUvs.begin(), scan.cornerUvs.end());
     EXPECT_EQ(uvs, (std::vector<std::int32_t>{-1, -1, -1, -1, -1, -1, 0, 1, 2, -1, -1, -1}));
 
@@ -159,13 +173,13 @@ TEST(WholeScan, StatementsAfterTheTrianglesFormTheTail) {
     const std::vector<BodyItem>& tail = scan.meshes[0].tail;
     std::vector<std::string> texts;
     for (const BodyItem& item : tail) texts.push_back(item.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         "inside_vector <0, 0, 1>", "texture { pigment { rgb <1,0,0> } }",
-                         "translate <-25,0,-25>", "rotate y*30", "scale 2", "scale <1,2>",
-                         "matrix <1,0,0, 0,1,0, 0,0,1, 1,2,3>",
-                         "transform { translate <1,0,0> rotate <0,0,90> inverse }",
-                         "transform Moved", "no_shadow", "hollow on", "interior { ior 1.3 }",
-                         "uv_mapping"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "inside_vector <0, 0, 1>", "texture { pigment { rgb <1,0,0> } }",
+                  "translate <-25,0,-25>", "rotate y*30", "scale 2", "scale <1,2>",
+                  "matrix <1,0,0, 0,1,0, 0,0,1, 1,2,3>",
+                  "transform { translate <1,0,0> rotate <0,0,90> inverse }", "transform Moved",
+                  "no_shadow", "hollow on", "interior { ior 1.3 }", "uv_mapping"}));
     ASSERT_EQ(tail.size(), 13u);
     EXPECT_EQ(tail[0].kind, BodyItemKind::InsideVector);
     EXPECT_EQ(tail[1].kind, BodyItemKind::Texture);
@@ -252,10 +266,14 @@ TEST(WholeScan, PlainSmoothTrianglesGiveTheClassicTables) {
         const auto coordinate = [&] {
             const int v = static_cast<int>(random() % 20001) - 10000;
             switch (random() % 4) {
-                case 0: return std::to_string(v);
-                case 1: return std::to_string(v / 1000.0).substr(0, 7);
-                case 2: return std::to_string(v) + "e-7";
-                default: return std::to_string(v / 1e4).substr(0, 12) + "12345";
+                case 0:
+                    return std::to_string(v);
+                case 1:
+                    return std::to_string(v / 1000.0).substr(0, 7);
+                case 2:
+                    return std::to_string(v) + "e-7";
+                default:
+                    return std::to_string(v / 1e4).substr(0, 12) + "12345";
             }
         };
         points.push_back(coordinate() + ", " + coordinate() + ", " + coordinate());
@@ -272,7 +290,9 @@ TEST(WholeScan, PlainSmoothTrianglesGiveTheClassicTables) {
         std::size_t k = 0;
         for (int m = 0; m < meshes; ++m) {
             out += std::string("#declare M") + std::to_string(m) + " = mesh {" + eol;
-            for (; k < triangles.size() * static_cast<std::size_t>(m + 1) / static_cast<std::size_t>(meshes); ++k) {
+            for (; k < triangles.size() * static_cast<std::size_t>(m + 1) /
+                           static_cast<std::size_t>(meshes);
+                 ++k) {
                 out += std::string(indent) + "smooth_triangle {";
                 for (int v = 0; v < 6; ++v) {
                     std::string p = points[triangles[k][static_cast<std::size_t>(v)]];
@@ -289,9 +309,9 @@ TEST(WholeScan, PlainSmoothTrianglesGiveTheClassicTables) {
         }
         return out + "object { M0 }" + eol;
     };
-    const std::vector<std::string> files = {write("\n", "  ", false, 1), write("\r\n", "\t", false, 3),
-                                            write("\r", " ", false, 2), write("\n", "\t", true, 1),
-                                            write("\r\n", " ", true, 4), write("\r", "", true, 2)};
+    const std::vector<std::string> files = {
+        write("\n", "  ", false, 1), write("\r\n", "\t", false, 3), write("\r", " ", false, 2),
+        write("\n", "\t", true, 1),  write("\r\n", " ", true, 4),   write("\r", "", true, 2)};
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / "polyknit_whole_layout.inc";
     for (std::size_t f = 0; f < files.size(); ++f) {
@@ -340,8 +360,8 @@ TEST(WholeScan, OneLineTrianglesReadAsTheGeneralReading) {
         {"plain", "<0,0,0>, " + n + ", <1.5,-.25,+2.>, " + n + ", <0,1,0>, " + n},
         {"no commas, tabs", "\t<0 ,\t0, 0>" + n + "<1,0,0>\t" + n + " <0,1,0> " + n + "\t"},
         {"exponents", "<0,0,0>, " + n + ", <1e-1,0,0>, " + n + ", <0,1E+2,0>, <0,0,1e>"},
-        {"long decimals", "<0,0,0>, " + n + ", <0.123456789,0,0>, " + n +
-                              ", <0,12345678901234567,0>, " + n},
+        {"long decimals",
+         "<0,0,0>, " + n + ", <0.123456789,0,0>, " + n + ", <0,12345678901234567,0>, " + n},
         {"vertical tab", "<0,0,0>, " + n + ", <1,\v0,0>, " + n + ", <0,1,0>, " + n},
         {"malformed", "<0,0,0>, " + n + ", <1.2.3,0,0>, " + n + ", <0,1,0>, " + n},
         {"an expression", "<0,0,0>, " + n + ", <1 -2,0,3>, " + n + ", <0,1,0>, " + n},

@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "text/format.h"
 #include "scan/readers.h"
+#include "text/format.h"
 
 namespace polyknit {
 namespace {

@@ -131,5 +131,4 @@ std::string ReadWholeFile(const std::string& path) {
     return s.str();
 }
 
-
 }  // namespace polyknit::test

@@ -14,7 +14,7 @@ struct RecordedSegment {
 };
 
 class RecordingControls : public Controls {
-public:
+  public:
     // Every call in order, as "Name(args)" texts, e.g. "SetMessage(Converting to mesh2.)".
     std::vector<std::string> calls;
 
@@ -69,7 +69,7 @@ std::string JoinCr(const std::vector<std::string>& lines);
 
 // A temporary folder removed at the end of the test.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -79,7 +79,7 @@ public:
     std::string Write(const std::string& name, const std::string& content) const;
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "text/format.h"
+
+#include <gtest/gtest.h>
 
 #include <limits>
 
@@ -28,18 +28,16 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{1.123456789, "0.0#######", "1.12345679"},
         PatternCase{250.5, "0.0#######", "250.5"},
         PatternCase{1.000000005, "0.0#######", "1.00000001"},
-        PatternCase{-0.0, "0.0#######", "0.0"},
-        PatternCase{0.5, "0.0#######e+00", "5.0e-01"},
+        PatternCase{-0.0, "0.0#######", "0.0"}, PatternCase{0.5, "0.0#######e+00", "5.0e-01"},
         PatternCase{-0.125, "0.0#######e+00", "-1.25e-01"},
         PatternCase{0.000012, "0.0#######e+00", "1.2e-05"},
         PatternCase{0.123456789123, "0.0#######e+00", "1.23456789e-01"},
         PatternCase{0.1234567895, "0.0#######e+00", "1.2345679e-01"},
         PatternCase{1e-100, "0.0#######e+00", "1.0e-100"},
         PatternCase{1.5e-10, "0.0#######e+00", "1.5e-10"},
-        PatternCase{0.9999999999, "0.0#######e+00", "1.0e+00"},
-        PatternCase{2.5, "0.####", "2.5"}, PatternCase{0.123456, "0.####", "0.1235"},
-        PatternCase{3, "0.####", "3."}, PatternCase{-1.00004, "0.####", "-1."},
-        PatternCase{-0.00001, "0.####", "0."},
+        PatternCase{0.9999999999, "0.0#######e+00", "1.0e+00"}, PatternCase{2.5, "0.####", "2.5"},
+        PatternCase{0.123456, "0.####", "0.1235"}, PatternCase{3, "0.####", "3."},
+        PatternCase{-1.00004, "0.####", "-1."}, PatternCase{-0.00001, "0.####", "0."},
         PatternCase{999999999999999900000.0, "0.####", "999999999999999900000."},
         PatternCase{1e21, "0.####", "1.0e+21"}, PatternCase{-1.23456e22, "0.####", "-1.2346e+22"},
         PatternCase{1.79769e308, "0.####", "1.7977e+308"},
@@ -51,12 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{1000, "#,0", "1,000"}, PatternCase{10545, "#,0", "10,545"},
         PatternCase{1234567890123, "#,0", "1,234,567,890,123"},
         PatternCase{10545, "#,0 bytes", "10,545 bytes"}, PatternCase{0, "#,0 bytes", "0 bytes"},
-        PatternCase{10545, "#,0 bytes ", "10,545 bytes "},
-        PatternCase{0.423, "0%", "42%"}, PatternCase{1, "0%", "100%"}, PatternCase{0, "0%", "0%"},
+        PatternCase{10545, "#,0 bytes ", "10,545 bytes "}, PatternCase{0.423, "0%", "42%"},
+        PatternCase{1, "0%", "100%"}, PatternCase{0, "0%", "0%"},
         PatternCase{0.4567, "(0.0%)", "(45.7%)"}, PatternCase{1.5, "(0.0%)", "(150.0%)"},
-        PatternCase{0.25, " (0.0%)", " (25.0%)"},
-        PatternCase{4.0 / 6.0, " (0.0%)", " (66.7%)"}, PatternCase{1.0 / 6.0, " (0.0%)", " (16.7%)"},
-        PatternCase{0, "000", "000"}, PatternCase{7, "000", "007"}, PatternCase{42, "000", "042"},
+        PatternCase{0.25, " (0.0%)", " (25.0%)"}, PatternCase{4.0 / 6.0, " (0.0%)", " (66.7%)"},
+        PatternCase{1.0 / 6.0, " (0.0%)", " (16.7%)"}, PatternCase{0, "000", "000"},
+        PatternCase{7, "000", "007"}, PatternCase{42, "000", "042"},
         PatternCase{1000, "000", "1000"}));
 
 TEST(FormatValue, RoundsHalvesAwayFromZero) {
@@ -125,9 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"2.5f", 2.5}, NumberCase{"1e", 1}, NumberCase{"1e+", 1},
                     NumberCase{"inf", 0}, NumberCase{"nan", 0}, NumberCase{".", 0},
                     NumberCase{"1e400", 1.7976931348623157e308},
-                    NumberCase{"-1e400", -1.7976931348623157e308},
-                    NumberCase{"1e-400", 0}, NumberCase{"0e999", 0},
-                    NumberCase{"0.0001e310", 1e306}));
+                    NumberCase{"-1e400", -1.7976931348623157e308}, NumberCase{"1e-400", 0},
+                    NumberCase{"0e999", 0}, NumberCase{"0.0001e310", 1e306}));
 
 TEST(FormatElapsed, ShowsHoursMinutesSeconds) {
     EXPECT_EQ(FormatElapsed(65), "0h 1m 5s");

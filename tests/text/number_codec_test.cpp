@@ -65,9 +65,9 @@ TEST(CanonicalNumber, EveryTextFitsItsRoom) {
 // The digit helpers against std::to_chars, at the edges where their steps change: one digit
 // and two, four and five (the four-digit table), eight and nine, 32 and 64 bits.
 TEST(NumberCodec, WritesDigits) {
-    for (const std::uint64_t v : {0ull, 7ull, 10ull, 99ull, 100ull, 9999ull, 10000ull, 99999999ull,
-                                  100000000ull, 4294967295ull, 4294967296ull, 999999999999999ull,
-                                  18446744073709551615ull}) {
+    for (const std::uint64_t v :
+         {0ull, 7ull, 10ull, 99ull, 100ull, 9999ull, 10000ull, 99999999ull, 100000000ull,
+          4294967295ull, 4294967296ull, 999999999999999ull, 18446744073709551615ull}) {
         char mine[24], theirs[24];
         const char* a = PutDigits(mine, v);
         const char* b = std::to_chars(theirs, theirs + sizeof theirs, v).ptr;
@@ -82,9 +82,9 @@ TEST(NumberCodec, WritesDigits) {
             EXPECT_EQ(std::string(indexed, length), expected);
         }
     }
-    for (const std::int64_t v : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1234567},
-                                 std::numeric_limits<std::int64_t>::min(),
-                                 std::numeric_limits<std::int64_t>::max()}) {
+    for (const std::int64_t v :
+         {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1234567},
+          std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
         char mine[24], theirs[24];
         const char* a = PutInteger(mine, v);
         const char* b = std::to_chars(theirs, theirs + sizeof theirs, v).ptr;
@@ -119,9 +119,9 @@ TEST(NumberCodec, ParsesPlainDecimals) {
         {"123456789012345>", 15, 123456789012345, 0, false},
         {"1234567.12345678>", 16, 123456712345678, 8, false},
         {"0.12345678000>", 13, 12345678, 8, false},
-        {"1234567890123456>", 0, 0, 0, false},    // 16 significant digits
-        {"1234567.123456789>", 0, 0, 0, false},   // 16 significant digits
-        {"0.123456789>", 0, 0, 0, false},         // 9 decimals
+        {"1234567890123456>", 0, 0, 0, false},       // 16 significant digits
+        {"1234567.123456789>", 0, 0, 0, false},      // 16 significant digits
+        {"0.123456789>", 0, 0, 0, false},            // 9 decimals
         {"0.0000000010000000000>", 0, 0, 0, false},  // 20 digits written
         {"00000000000000000001>", 0, 0, 0, false},
         {".>", 0, 0, 0, false},
@@ -195,9 +195,13 @@ TEST(NumberCodec, TheFastPathAgreesWithTheGeneralWriter) {
 
 // Clinger's fast path at the edges of its precondition: the largest exact digits and powers.
 TEST(NumberCodec, ClingerFastPathIsCorrectlyRounded) {
-    const std::pair<std::uint64_t, unsigned> cases[] = {
-        {(std::uint64_t{1} << 53) - 1, 22}, {(std::uint64_t{1} << 53) - 1, 0},
-        {9007199254740991, 15}, {1, 22}, {3, 1}, {123456789012345, 8}, {7, 22}};
+    const std::pair<std::uint64_t, unsigned> cases[] = {{(std::uint64_t{1} << 53) - 1, 22},
+                                                        {(std::uint64_t{1} << 53) - 1, 0},
+                                                        {9007199254740991, 15},
+                                                        {1, 22},
+                                                        {3, 1},
+                                                        {123456789012345, 8},
+                                                        {7, 22}};
     for (const auto& [digits, decimals] : cases) {
         ASSERT_LT(digits, kMaxFastPathDigits);
         const std::string text = std::to_string(digits) + "e-" + std::to_string(decimals);

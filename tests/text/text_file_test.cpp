@@ -205,8 +205,8 @@ TEST(TextReader, NumbersLinesOnMixedLineEndsAcrossBlocks) {
         }
         std::int64_t ends = 0;
         for (std::size_t i = 0; i < content.size(); ++i) {
-            if (content[i] == '\n' || (content[i] == '\r' && (i + 1 == content.size() ||
-                                                               content[i + 1] != '\n')))
+            if (content[i] == '\n' ||
+                (content[i] == '\r' && (i + 1 == content.size() || content[i + 1] != '\n')))
                 ++ends;
         }
         for (const Source source : kSources) {
