@@ -16,22 +16,27 @@ QString Filters() { return PovRayFilter() + QStringLiteral(";;") + AllFilesFilte
 
 }  // namespace
 
-QString QtDialogs::OpenFileName(QWidget* parent) {
+QString QtDialogs::ChooseInputFile(QWidget* parent, const QString& folder) {
     QString selected = PovRayFilter();
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), QString(), Filters(),
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), folder, Filters(),
                                         &selected);
 }
 
-QString QtDialogs::SaveFileName(QWidget* parent) {
+QString QtDialogs::ChooseOutputFile(QWidget* parent, const QString& proposed) {
+    QFileDialog dialog(parent, QStringLiteral("Output File"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({PovRayFilter(), AllFilesFilter()});
+    dialog.setDefaultSuffix(QStringLiteral("inc"));
     // The question about an existing file is the program's own (ConfirmOverwrite).
-    QString selected = PovRayFilter();
-    return QFileDialog::getSaveFileName(parent, QString(), QString(), Filters(), &selected,
-                                        QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!proposed.isEmpty()) dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.selectedFiles().value(0);
 }
 
-bool QtDialogs::ConfirmOverwrite(QWidget* parent) {
+bool QtDialogs::ConfirmOverwriteOf(QWidget* parent, const QString& fileName) {
     const auto answer = QMessageBox::warning(parent, QStringLiteral("File exists"),
-                                             QStringLiteral("File exists. Overwrite?"),
+                                             QStringLiteral("%1 exists. Overwrite?").arg(fileName),
                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes;
 }

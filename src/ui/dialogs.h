@@ -12,12 +12,28 @@ class Dialogs {
   public:
     virtual ~Dialogs() = default;
 
-    // The chosen file for the Input command; empty when cancelled.
-    virtual QString OpenFileName(QWidget* parent) = 0;
-    // The chosen file for the Output command; empty when cancelled.
-    virtual QString SaveFileName(QWidget* parent) = 0;
-    // "File exists. Overwrite?": true for Yes.
-    virtual bool ConfirmOverwrite(QWidget* parent) = 0;
+    // The chosen file for the Input command, the dialog starting in `folder` (empty: the
+    // current folder); empty when cancelled.
+    virtual QString ChooseInputFile(QWidget* parent, const QString& folder) {
+        (void)folder;
+        return OpenFileName(parent);
+    }
+    // The chosen file for the Output command, `proposed` (a full path) offered; empty when
+    // cancelled. The window gives a name chosen without a suffix ".inc".
+    virtual QString ChooseOutputFile(QWidget* parent, const QString& proposed) {
+        (void)proposed;
+        return SaveFileName(parent);
+    }
+    // "NAME exists. Overwrite?" for the existing file `fileName`: true for Yes.
+    virtual bool ConfirmOverwriteOf(QWidget* parent, const QString& fileName) {
+        (void)fileName;
+        return ConfirmOverwrite(parent);
+    }
+    // The same questions for dialogs that answer without the folder, proposal or name;
+    // unless overridden they answer Cancel (or No).
+    virtual QString OpenFileName(QWidget* parent) { return (void)parent, QString(); }
+    virtual QString SaveFileName(QWidget* parent) { return (void)parent, QString(); }
+    virtual bool ConfirmOverwrite(QWidget* parent) { return (void)parent, false; }
     // Shows the about box modally over `owner` (none at start).
     virtual void ShowAbout(QWidget* owner) = 0;
 };
@@ -29,9 +45,9 @@ QString AllFilesFilter();
 // The platform's dialogs.
 class QtDialogs : public Dialogs {
   public:
-    QString OpenFileName(QWidget* parent) override;
-    QString SaveFileName(QWidget* parent) override;
-    bool ConfirmOverwrite(QWidget* parent) override;
+    QString ChooseInputFile(QWidget* parent, const QString& folder) override;
+    QString ChooseOutputFile(QWidget* parent, const QString& proposed) override;
+    bool ConfirmOverwriteOf(QWidget* parent, const QString& fileName) override;
     void ShowAbout(QWidget* owner) override;
 };
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -41,6 +42,7 @@
 #include "ui/icons.h"
 #include "ui/preview_surface.h"
 #include "ui/texture_box.h"
+#include "ui/user_settings.h"
 
 namespace polyknit::ui {
 
@@ -344,6 +346,10 @@ void MainWindow::BuildMenus() {
     file->addAction(output_);
     file->addAction(process_);
     file->addSeparator();
+    recentMenu_ = file->addMenu(QStringLiteral("&Recent Files"));
+    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+    ShowRecentFiles();
+    file->addSeparator();
     file->addAction(quit_);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
@@ -378,6 +384,56 @@ void MainWindow::BuildMenus() {
             if (QWidget* button = toolbar->widgetForAction(action)) button->setFocusPolicy(Qt::TabFocus);
         }
     }
+}
+
+void MainWindow::ShowRecentFiles() {
+    recentMenu_->clear();
+    const QStringList files = RecentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        QAction* action = recentMenu_->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        action->setData(path);
+        action->setToolTip(path);
+        connect(action, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+    }
+    recentMenu_->setEnabled(!files.isEmpty());
+}
+
+void MainWindow::OpenRecentFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        RemoveRecentFile(path);
+        ShowRecentFiles();
+        SetMessage((QFileInfo(path).fileName() +
+                    QStringLiteral(" no longer exists; removed from the recent files."))
+                       .toStdString());
+        return;
+    }
+    OpenFile(path);
+}
+
+void MainWindow::ShowLoadedFile() {
+    const QString name = QString::fromStdString(state_.inFile.Name());
+    setWindowTitle(state_.inFile.IsSet() ? name + QStringLiteral(" - Polyknit")
+                                         : QStringLiteral("Polyknit"));
+}
+
+void MainWindow::MarkFieldInvalid(QWidget* field, const QString& reason) {
+    if (!field->property("validToolTip").isValid())
+        field->setProperty("validToolTip", field->toolTip());
+    field->setToolTip(reason);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, QColor(255, 220, 220));
+    palette.setColor(QPalette::Text, QColor(160, 0, 0));
+    field->setPalette(palette);
+}
+
+void MainWindow::MarkFieldValid(QWidget* field) {
+    const QVariant tip = field->property("validToolTip");
+    if (!tip.isValid()) return;
+    field->setToolTip(tip.toString());
+    field->setProperty("validToolTip", QVariant());
+    field->setPalette(QPalette());
 }
 
 void MainWindow::UpdateClock() {
@@ -415,8 +471,13 @@ void MainWindow::Connect() {
     // Every key released in the texture box clears the message; Enter takes the name typed.
     connect(textureBox_, &TextureBox::KeyReleased, this, [this](int key, const QString& text) {
         SetMessage(std::string());
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            EnterTextureName(state_, *this, text.toStdString());
+        MarkFieldValid(textureBox_->Edit());
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            EnterTextureName(state_, *this, text.toStdString()) < 0) {
+            MarkFieldInvalid(textureBox_->Edit(),
+                             QStringLiteral("Invalid texture name: letters, digits and _, no "
+                                            "digit first."));
+        }
     });
 
     const auto turn = [this] {
@@ -436,7 +497,10 @@ void MainWindow::Connect() {
             [this](bool on) { SetPerspective(state_, *this, on); });
 
     connect(sceneBox_, &QCheckBox::clicked, this, [this] { state_.output.withScene = !state_.output.withScene; });
-    connect(objectNameBox_, &QLineEdit::textChanged, this, [this] { SetMessage(std::string()); });
+    connect(objectNameBox_, &QLineEdit::textChanged, this, [this] {
+        SetMessage(std::string());
+        MarkFieldValid(objectNameBox_);
+    });
 }
 
 void MainWindow::PlaceOnScreen() {
@@ -469,24 +533,51 @@ void MainWindow::PlaceOnScreen() {
 // ---- commands ------------------------------------------------------------------------------
 
 void MainWindow::RunInput() {
-    const QString path = dialogs_.OpenFileName(this);
+    const QString path = dialogs_.ChooseInputFile(this, LastFolder());
     if (path.isEmpty()) return;
+    KeepLastFolder(path);
     OpenFile(path);
 }
 
-void MainWindow::OpenFile(const QString& path) { LoadScene(state_, *this, LocalPath(path)); }
+void MainWindow::OpenFile(const QString& path) {
+    if (LoadScene(state_, *this, LocalPath(path)) != LoadOutcome::Unreadable) {
+        AddRecentFile(path);
+        ShowRecentFiles();
+    }
+    ShowLoadedFile();
+}
+
+QString ProposedOutputFile(const QString& inputFile) {
+    if (inputFile.isEmpty()) return QString();
+    const QFileInfo input(inputFile);
+    return input.absoluteDir().filePath(input.completeBaseName() + QStringLiteral("_mesh2.inc"));
+}
 
 void MainWindow::RunOutput() {
-    const QString path = dialogs_.SaveFileName(this);
+    const QString proposed =
+        state_.outFile.IsSet() ? QFile::decodeName(state_.outFile.path.c_str())
+                               : ProposedOutputFile(QFile::decodeName(state_.inFile.path.c_str()));
+    QString path = dialogs_.ChooseOutputFile(this, proposed);
     if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).exists())
+        path += QStringLiteral(".inc");
+    KeepLastFolder(path);
     const std::string local = LocalPath(path);
     // The input file is refused before the overwrite question matters.
-    if (!IsInputFile(state_, local) && FileExists(local) && !dialogs_.ConfirmOverwrite(this))
+    if (!IsInputFile(state_, local) && FileExists(local) &&
+        !dialogs_.ConfirmOverwriteOf(this, QFileInfo(path).fileName()))
         return;
     ChooseOutput(state_, *this, local);
 }
 
-void MainWindow::RunProcess() { ConvertScene(state_, *this, objectNameBox_->text().toStdString()); }
+void MainWindow::RunProcess() {
+    const std::string name = objectNameBox_->text().toStdString();
+    if (!ConvertScene(state_, *this, name) && !IsValidName(name)) {
+        MarkFieldInvalid(objectNameBox_,
+                         QStringLiteral("Invalid object name: letters, digits and _, no digit "
+                                        "first."));
+    }
+}
 
 void MainWindow::ApplyViewOptions(const QString& options) {
     QMap<QString, QString> values;

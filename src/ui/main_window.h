@@ -31,6 +31,10 @@ class TextureBox;
 inline constexpr double kClientWidth = 10830;
 inline constexpr double kClientHeight = 7335;
 
+// The output file the Output command proposes for `inputFile`: INPUT_mesh2.inc beside it
+// (scene.inc gives scene_mesh2.inc); empty without an input file.
+QString ProposedOutputFile(const QString& inputFile);
+
 class MainWindow : public QMainWindow, public Controls {
     Q_OBJECT
   public:
@@ -43,7 +47,8 @@ class MainWindow : public QMainWindow, public Controls {
     void RunInput();
     void RunOutput();
     void RunProcess();
-    // The Input command for a file chosen elsewhere (dropped, or named on the command line).
+    // The Input command for a file chosen elsewhere (dropped, named on the command line, or
+    // one of the recent files); a file that was read becomes the first recent file.
     void OpenFile(const QString& path);
     // Sets the view as a user would with the controls: "mesh=N,mode=N,h=N,v=N,persp=1,
     // out=PATH,process=1" (any subset, applied in that order). For screenshots.
@@ -92,6 +97,13 @@ class MainWindow : public QMainWindow, public Controls {
     void Connect();
     void PlaceOnScreen();
     void UpdateClock();
+    void ShowRecentFiles();
+    void OpenRecentFile(const QString& path);
+    void ShowLoadedFile();
+    // Marks `field` as the one a refused action concerns, with the reason as its tool tip,
+    // until MarkFieldValid.
+    void MarkFieldInvalid(QWidget* field, const QString& reason);
+    void MarkFieldValid(QWidget* field);
 
     AppState& state_;
     Dialogs& dialogs_;
@@ -106,6 +118,7 @@ class MainWindow : public QMainWindow, public Controls {
     std::array<QAction*, 3> showModeActions_{};
     QAction* perspectiveAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
     QLabel* inputSummary_ = nullptr;
     QLabel* outputSummary_ = nullptr;
     QGroupBox* meshFrame_ = nullptr;

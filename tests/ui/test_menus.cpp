@@ -38,7 +38,7 @@ class MenusTest : public QObject {
         for (QAction* a : h.Find<QMenu>("fileMenu")->actions()) {
             if (!a->isSeparator()) file << a->text();
         }
-        QCOMPARE(file, QStringList({"&Open...", "Choose Out&put...", "&Convert", "&Quit"}));
+        QCOMPARE(file, QStringList({"&Open...", "Choose Out&put...", "&Convert", "&Recent Files", "&Quit"}));
     }
 
     // Each standard shortcut runs its command, and only while the command is enabled.

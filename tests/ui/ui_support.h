@@ -38,17 +38,23 @@ class FakeDialogs : public Dialogs {
     int overwriteCalls = 0;
     int aboutCalls = 0;
     QWidget* aboutOwner = nullptr;
+    QString openFolder;      // the folder the last open dialog started in
+    QString savedProposal;   // the file the last save dialog proposed
+    QString overwriteName;   // the file the last overwrite question named
 
-    QString OpenFileName(QWidget*) override {
+    QString ChooseInputFile(QWidget*, const QString& folder) override {
         ++openCalls;
+        openFolder = folder;
         return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
     }
-    QString SaveFileName(QWidget*) override {
+    QString ChooseOutputFile(QWidget*, const QString& proposed) override {
         ++saveCalls;
+        savedProposal = proposed;
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
-    bool ConfirmOverwrite(QWidget*) override {
+    bool ConfirmOverwriteOf(QWidget*, const QString& fileName) override {
         ++overwriteCalls;
+        overwriteName = fileName;
         return !overwriteAnswers.isEmpty() && overwriteAnswers.takeFirst();
     }
     void ShowAbout(QWidget* owner) override {
