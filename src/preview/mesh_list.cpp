@@ -62,6 +62,18 @@ void SetMeshIncluded(AppState& state, Controls& controls, int row, bool checked)
     state.view.includedCount += (checked ? 1 : 0) - (before ? 1 : 0);
 }
 
+void SetAllMeshesIncluded(AppState& state, Controls& controls, bool included) {
+    if (state.scan.MeshCount() == 0) return;
+    for (MeshRow& mesh : state.scan.meshes) {
+        const bool before = mesh.included;
+        if (state.loaded) mesh.included = included;
+        state.view.includedCount += (included ? 1 : 0) - (before ? 1 : 0);
+    }
+    if (!state.loaded) return;
+    if (IsMeshRow(state, state.view.selectedMesh)) controls.SetTextureBoxEnabled(included);
+    DrawPreview(state, controls);
+}
+
 void SetShowMode(AppState& state, Controls& controls, ShowMode mode) {
     state.view.showMode = mode;
     DrawPreview(state, controls);

@@ -17,6 +17,10 @@ void SelectMesh(AppState& state, Controls& controls, int row);
 // included meshes follows.
 void SetMeshIncluded(AppState& state, Controls& controls, int row, bool included);
 
+// Includes every mesh or leaves every one out, as SetMeshIncluded on each row would, drawing
+// the preview once; the texture box follows the selected mesh's new check mark.
+void SetAllMeshesIncluded(AppState& state, Controls& controls, bool included);
+
 // Chooses what the preview shows and draws it again.
 void SetShowMode(AppState& state, Controls& controls, ShowMode mode);
 

@@ -2,11 +2,42 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
 namespace polyknit::ui {
+
+namespace {
+
+// Draws an entry as usual, then its side text right-aligned in grey over the free end of the row.
+class SideTextDelegate : public QStyledItemDelegate {
+  public:
+    SideTextDelegate(const EntryList* list, QObject* parent) : QStyledItemDelegate(parent), list_(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString side = list_->SideText(index.row());
+        if (side.isEmpty()) return;
+        const QRect area = option.rect.adjusted(0, 0, -4, 0);
+        const int own = option.fontMetrics.horizontalAdvance(index.data().toString()) + 40;
+        if (area.width() < own + option.fontMetrics.horizontalAdvance(side)) return;
+        painter->save();
+        painter->setPen(option.state & QStyle::State_Selected
+                            ? option.palette.color(QPalette::HighlightedText)
+                            : option.palette.color(QPalette::Disabled, QPalette::Text));
+        painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, side);
+        painter->restore();
+    }
+
+  private:
+    const EntryList* list_;
+};
+
+}  // namespace
 
 EntryList::EntryList(bool checkable, QWidget* parent) : QListWidget(parent), checkable_(checkable) {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -27,6 +58,17 @@ void EntryList::AddEntry(const QString& text) {
 void EntryList::SetCurrentQuietly(int row) {
     const QSignalBlocker block(this);
     setCurrentRow(row);
+}
+
+void EntryList::SetAllCheckedQuietly(bool checked) {
+    const QSignalBlocker block(this);
+    for (int row = 0; row < count(); ++row) item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void EntryList::SetSideText(std::function<QString(int)> side) {
+    side_ = std::move(side);
+    setItemDelegate(new SideTextDelegate(this, this));
+    viewport()->update();
 }
 
 bool EntryList::IsChecked(int row) const {

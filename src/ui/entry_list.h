@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QListWidget>
+#include <functional>
 
 namespace polyknit::ui {
 
@@ -18,6 +19,11 @@ class EntryList : public QListWidget {
     // Makes `row` current without reporting it.
     void SetCurrentQuietly(int row);
     bool IsChecked(int row) const;
+    // Checks or unchecks every entry without reporting it.
+    void SetAllCheckedQuietly(bool checked);
+    // A second column: the text `side` gives for each row, drawn at the entry's right end.
+    void SetSideText(std::function<QString(int)> side);
+    QString SideText(int row) const { return side_ ? side_(row) : QString(); }
     // The check box of entry `row`, in viewport coordinates.
     QRect CheckBoxRect(int row) const;
 
@@ -36,6 +42,7 @@ class EntryList : public QListWidget {
     void Toggle(int row);
 
     bool checkable_;
+    std::function<QString(int)> side_;
 };
 
 }  // namespace polyknit::ui

@@ -352,6 +352,19 @@ void MainWindow::BuildMenus() {
     file->addSeparator();
     file->addAction(quit_);
 
+    QMenu* meshes = bar->addMenu(QStringLiteral("&Meshes"));
+    meshes->setObjectName(QStringLiteral("meshesMenu"));
+    includeAll_ = meshes->addAction(QStringLiteral("Include &All"));
+    includeAll_->setObjectName(QStringLiteral("includeAll"));
+    includeAll_->setToolTip(QStringLiteral("Include every mesh."));
+    includeNone_ = meshes->addAction(QStringLiteral("Include &None"));
+    includeNone_->setObjectName(QStringLiteral("includeNone"));
+    includeNone_->setToolTip(QStringLiteral("Leave every mesh out."));
+    // Also on the list's context menu.
+    meshList_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    meshList_->addAction(includeAll_);
+    meshList_->addAction(includeNone_);
+
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("viewMenu"));
     auto* modes = new QActionGroup(this);
@@ -436,6 +449,18 @@ void MainWindow::MarkFieldValid(QWidget* field) {
     field->setPalette(QPalette());
 }
 
+void MainWindow::IncludeAllMeshes(bool included) {
+    SetAllMeshesIncluded(state_, *this, included);
+    meshList_->SetAllCheckedQuietly(included);
+}
+
+QString MainWindow::MeshTexture(int row) const {
+    if (row < 0 || row >= state_.scan.MeshCount()) return QString();
+    const int texture = state_.scan.meshes[static_cast<std::size_t>(row)].textureRow;
+    const QListWidgetItem* entry = texture > 0 ? textureBox_->List()->item(texture) : nullptr;
+    return entry ? entry->text() : QString();
+}
+
 void MainWindow::UpdateClock() {
     const QLocale locale = QLocale::system();
     date_->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
@@ -466,8 +491,13 @@ void MainWindow::Connect() {
     connect(perspectiveAction_, &QAction::triggered, perspectiveBox_, [this] { perspectiveBox_->click(); });
     connect(perspectiveBox_, &QCheckBox::toggled, perspectiveAction_, &QAction::setChecked);
     connect(aboutAction_, &QAction::triggered, this, [this] { dialogs_.ShowAbout(this); });
-    connect(textureBox_, &TextureBox::EntryChosen, this,
-            [this](int row) { AssignTexture(state_, *this, row); });
+    connect(textureBox_, &TextureBox::EntryChosen, this, [this](int row) {
+        AssignTexture(state_, *this, row);
+        meshList_->viewport()->update();
+    });
+    connect(includeAll_, &QAction::triggered, this, [this] { IncludeAllMeshes(true); });
+    connect(includeNone_, &QAction::triggered, this, [this] { IncludeAllMeshes(false); });
+    meshList_->SetSideText([this](int row) { return MeshTexture(row); });
     // Every key released in the texture box clears the message; Enter takes the name typed.
     connect(textureBox_, &TextureBox::KeyReleased, this, [this](int key, const QString& text) {
         SetMessage(std::string());
@@ -643,7 +673,10 @@ void MainWindow::AddTextureEntry(const std::string& text) {
     textureBox_->AddEntry(QString::fromStdString(text));
 }
 
-void MainWindow::SetCurrentTexture(int row) { textureBox_->SetCurrentQuietly(row); }
+void MainWindow::SetCurrentTexture(int row) {
+    textureBox_->SetCurrentQuietly(row);
+    meshList_->viewport()->update();  // the texture column
+}
 void MainWindow::SetTextureBoxEnabled(bool enabled) { textureBox_->setEnabled(enabled); }
 void MainWindow::SelectTextureText() { textureBox_->SelectText(); }
 void MainWindow::FocusTextureBox() { textureBox_->FocusEdit(); }
@@ -699,6 +732,8 @@ void MainWindow::SetEnabled(ControlGroup group, bool enabled) {
                 w->setEnabled(enabled);
             }
             for (QAction* mode : showModeActions_) mode->setEnabled(enabled);
+            includeAll_->setEnabled(enabled);
+            includeNone_->setEnabled(enabled);
             break;
         case ControlGroup::OutputOptions:
             for (QWidget* w : {static_cast<QWidget*>(sceneBox_), static_cast<QWidget*>(objectNameLabel_),

@@ -104,6 +104,9 @@ class MainWindow : public QMainWindow, public Controls {
     // until MarkFieldValid.
     void MarkFieldInvalid(QWidget* field, const QString& reason);
     void MarkFieldValid(QWidget* field);
+    void IncludeAllMeshes(bool included);
+    // The texture box's entry for mesh `row`'s texture, empty for none.
+    QString MeshTexture(int row) const;
 
     AppState& state_;
     Dialogs& dialogs_;
@@ -119,6 +122,8 @@ class MainWindow : public QMainWindow, public Controls {
     QAction* perspectiveAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QAction* includeAll_ = nullptr;
+    QAction* includeNone_ = nullptr;
     QLabel* inputSummary_ = nullptr;
     QLabel* outputSummary_ = nullptr;
     QGroupBox* meshFrame_ = nullptr;

@@ -201,5 +201,20 @@ TEST_F(MeshListTest, OutOfRangeRowsChangeNothing) {
     EXPECT_EQ(state.textures[0].useCount, before.textures[0].useCount);
 }
 
+// Including or leaving out every mesh at once ends as the same change row by row would, from
+// any mix of check marks, with one redraw.
+TEST_F(MeshListTest, AllMeshesAtOnceMatchRowByRow) {
+    SelectMesh(state, controls, 1);
+    SetMeshIncluded(state, controls, 1, false);
+    for (const bool included : {true, false, false, true}) {
+        const int showsBefore = controls.shows;
+        SetAllMeshesIncluded(state, controls, included);
+        EXPECT_EQ(controls.shows, showsBefore + 1);
+        EXPECT_EQ(state.view.includedCount, included ? 3 : 0);
+        for (const MeshRow& mesh : state.scan.meshes) EXPECT_EQ(mesh.included, included);
+        EXPECT_EQ(controls.textureBoxEnabled, included);
+    }
+}
+
 }  // namespace
 }  // namespace polyknit

@@ -33,7 +33,7 @@ class MenusTest : public QObject {
         Harness h;
         QStringList titles;
         for (QAction* menu : h.window->menuBar()->actions()) titles << menu->text();
-        QCOMPARE(titles, QStringList({"&File", "&View", "&Help"}));
+        QCOMPARE(titles, QStringList({"&File", "&Meshes", "&View", "&Help"}));
         QStringList file;
         for (QAction* a : h.Find<QMenu>("fileMenu")->actions()) {
             if (!a->isSeparator()) file << a->text();
