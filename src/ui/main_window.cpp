@@ -34,6 +34,7 @@
 
 #include "commands/commands.h"
 #include "preview/mesh_list.h"
+#include "preview/draw_preview.h"
 #include "preview/view_controls.h"
 #include "text/text_file.h"
 #include "ui/dialogs.h"
@@ -88,13 +89,12 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Polyknit"));
     setWindowIcon(WindowIcon());
-    // A fixed frame with a minimize button and no maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setAcceptDrops(true);
 
-    auto* client = new QWidget(this);
+    auto* client = client_ = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
     BuildToolbars(client);
@@ -105,8 +105,12 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
     BuildStatusBar();
     BuildMenus();
     Connect();
-    // The designed client area below the menu bar.
-    setFixedSize(units_.Size(kClientWidth, kClientHeight) + QSize(0, menuBar()->sizeHint().height()));
+    // The designed client area below the menu bar is the smallest size.
+    designedClient_ = QSize(units_.Px(kClientWidth), units_.Px(kClientHeight) - units_.Px(390));
+    for (QWidget* w : client->findChildren<QWidget*>()) designedPlaces_.insert(w, w->geometry());
+    setMinimumSize(units_.Size(kClientWidth, kClientHeight) + QSize(0, menuBar()->sizeHint().height()));
+    resize(minimumSize());
+    client->installEventFilter(this);
 
     // The load sequence.
     PlaceOnScreen();
@@ -533,29 +537,78 @@ void MainWindow::Connect() {
     });
 }
 
+void MainWindow::LayOut() {
+    const int dx = std::max(0, client_->width() - designedClient_.width());
+    const int dy = std::max(0, client_->height() - designedClient_.height());
+    const auto place = [this](QWidget* w, int x, int y, int width, int height) {
+        const QRect r = designedPlaces_.value(w);
+        w->setGeometry(r.x() + x, r.y() + y, r.width() + width, r.height() + height);
+    };
+    place(quitBar_, dx, 0, 0, 0);
+    place(meshFrame_, 0, 0, 0, dy);
+    place(meshList_, 0, 0, 0, dy);
+    for (QRadioButton* button : showModeButtons_) place(button, 0, dy, 0, 0);
+    place(textureBox_, 0, 0, 0, dy);
+    for (QWidget* w : {static_cast<QWidget*>(objectNameLabel_), static_cast<QWidget*>(objectNameBox_),
+                       static_cast<QWidget*>(sceneBox_)}) {
+        place(w, 0, dy, 0, 0);
+    }
+    place(progressBar_, 0, dy, dx, 0);
+    // The preview stays square, centred in the extra width.
+    const int grow = std::min(dx, dy);
+    const int shift = (dx - grow) / 2;
+    const QSize before = preview_->size();
+    place(preview_, shift, 0, grow, grow);
+    place(pitchBar_, shift + grow, 0, 0, grow);
+    place(yawBar_, shift, grow, grow, 0);
+    if (preview_->size() != before && state_.loaded) DrawPreview(state_, *this);
+}
+
 void MainWindow::PlaceOnScreen() {
     const StoredGeometry stored = ReadGeometry();
-    // The designed client area always: the frame is fixed and the controls are laid out for
-    // exactly that area, so a stored outer size is not applied.
     QPoint place(units_.Px(stored.left), units_.Px(stored.top));
+    // The stored size is the outer one: the frame, where the platform knows it already (not
+    // before a window manager has framed the window), is taken off.
+    create();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize frameExtra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    if (stored.width && stored.height) {
+        resize((QSize(units_.Px(*stored.width), units_.Px(*stored.height)) - frameExtra)
+                   .expandedTo(minimumSize()));
+    }
 
     // A place that leaves the window off every screen (a screen since removed, say) is moved
     // onto the primary screen, so the user can reach the window.
-    const QSize outer = size();
+    const QSize outer = size() + frameExtra;
     const QRect titleStrip(place, QSize(outer.width(), std::min(outer.height(), 30)));
     bool visible = false;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect shown = screen->availableGeometry().intersected(titleStrip);
         if (shown.width() >= std::min(100, outer.width()) && shown.height() >= 10) visible = true;
     }
-    if (!visible) {
-        if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-            const QRect avail = primary->availableGeometry();
-            place.setX(std::clamp(place.x(), avail.left(),
-                                  std::max(avail.left(), avail.right() + 1 - outer.width())));
-            place.setY(std::clamp(place.y(), avail.top(),
-                                  std::max(avail.top(), avail.bottom() + 1 - outer.height())));
+    // A window that does not fit the screens it stands on (a smaller screen than the one it
+    // was stored on, say) is moved and, where needed, shrunk onto the screen it is mostly on.
+    const QRect wanted(place, outer);
+    qint64 covered = 0;
+    const QScreen* mostly = visible ? nullptr : QGuiApplication::primaryScreen();
+    qint64 most = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shown = screen->availableGeometry().intersected(wanted);
+        const qint64 area = qint64(shown.width()) * shown.height();
+        covered += area;
+        if (visible && area > most) {
+            most = area;
+            mostly = screen;
         }
+    }
+    if (covered < qint64(outer.width()) * outer.height() && mostly) {
+        const QRect avail = mostly->availableGeometry();
+        const QSize fitted = outer.boundedTo(avail.size()).expandedTo(minimumSize() + frameExtra);
+        if (fitted != outer) resize(fitted - frameExtra);
+        place.setX(std::clamp(place.x(), avail.left(),
+                              std::max(avail.left(), avail.right() + 1 - fitted.width())));
+        place.setY(std::clamp(place.y(), avail.top(),
+                              std::max(avail.top(), avail.bottom() + 1 - fitted.height())));
     }
     move(place);
 }
@@ -754,7 +807,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         if (*it != this && (*it)->isVisible()) (*it)->close();
     }
-    if (!isMinimized()) {
+    if (!isMinimized() && !isMaximized()) {
         const QRect outer = frameGeometry();
         WriteGeometry(units_.ToUnits(outer.x()), units_.ToUnits(outer.y()),
                       units_.ToUnits(outer.width()), units_.ToUnits(outer.height()));
@@ -787,6 +840,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) LayOut();
     if (watched == about_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         dialogs_.ShowAbout(this);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QHash>
 #include <array>
 
 #include "state/app_state.h"
@@ -96,6 +97,9 @@ class MainWindow : public QMainWindow, public Controls {
     void BuildMenus();
     void Connect();
     void PlaceOnScreen();
+    // Places the controls for the client area's size: the designed places at the designed
+    // size; extra width and height go to the (square) preview, the mesh list grows taller.
+    void LayOut();
     void UpdateClock();
     void ShowRecentFiles();
     void OpenRecentFile(const QString& path);
@@ -122,6 +126,9 @@ class MainWindow : public QMainWindow, public Controls {
     QAction* perspectiveAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QWidget* client_ = nullptr;
+    QSize designedClient_;                   // the client area below the menu bar, in pixels
+    QHash<QWidget*, QRect> designedPlaces_;  // every control's place at that size
     QAction* includeAll_ = nullptr;
     QAction* includeNone_ = nullptr;
     QLabel* inputSummary_ = nullptr;

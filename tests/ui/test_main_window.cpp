@@ -137,11 +137,11 @@ class MainWindowTest : public QObject {
         QCOMPARE(h.window->objectName(), QStringLiteral("mainWindow"));
         const Qt::WindowFlags flags = h.window->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
         const Units u = ScreenUnits();
+        // The designed client area at the default size, which is also the smallest.
         QCOMPARE(h.ClientSize(), u.Size(kClientWidth, kClientHeight));
         QCOMPARE(h.window->minimumSize(), h.window->size());
-        QCOMPARE(h.window->maximumSize(), h.window->size());
         QCOMPARE(h.Find<QWidget>("preview")->size(), u.Size(5715, 5715));
         QVERIFY(h.Find<QToolBar>("commandBar"));
         QVERIFY(h.Find<QToolBar>("quitBar"));

@@ -43,23 +43,24 @@ class SettingsTest : public QObject {
     }
 
     void storedPlaceIsUsed() {
-        Put("MainLeft", "2400");
+        // A place where the whole window fits the (800 pixels wide) test screen.
+        Put("MainLeft", "1100");
         Put("MainTop", "1500");
         Harness h;
         const Units u = ScreenUnits();
-        QCOMPARE(h.window->frameGeometry().topLeft(), QPoint(u.Px(2400), u.Px(1500)));
+        QCOMPARE(h.window->frameGeometry().topLeft(), QPoint(u.Px(1100), u.Px(1500)));
     }
 
     // Written at close as decimal text of window units, and read back by the next window.
     void writtenAtCloseAndReadBack() {
-        Put("MainLeft", "1500");
+        Put("MainLeft", "1000");
         Put("MainTop", "1200");
         {
             Harness h;
             h.window->close();
         }
         const Units u = ScreenUnits();
-        QCOMPARE(Get("MainLeft"), QString::number(qRound(u.ToUnits(u.Px(1500)))));
+        QCOMPARE(Get("MainLeft"), QString::number(qRound(u.ToUnits(u.Px(1000)))));
         QCOMPARE(Get("MainTop"), QString::number(qRound(u.ToUnits(u.Px(1200)))));
         Harness first;
         const QRect outer = first.window->frameGeometry();
@@ -67,12 +68,12 @@ class SettingsTest : public QObject {
         QCOMPARE(Get("MainHeight"), QString::number(qRound(u.ToUnits(outer.height()))));
 
         // Closing from the normal state stores the place also when the window never moved.
-        first.window->move(u.Px(3000), u.Px(900));
+        first.window->move(u.Px(1100), u.Px(900));
         first.window->close();
-        QCOMPARE(Get("MainLeft"), QString::number(qRound(u.ToUnits(u.Px(3000)))));
+        QCOMPARE(Get("MainLeft"), QString::number(qRound(u.ToUnits(u.Px(1100)))));
         QCOMPARE(Get("MainTop"), QString::number(qRound(u.ToUnits(u.Px(900)))));
         Harness second;
-        QCOMPARE(second.window->frameGeometry().topLeft(), QPoint(u.Px(3000), u.Px(900)));
+        QCOMPARE(second.window->frameGeometry().topLeft(), QPoint(u.Px(1100), u.Px(900)));
     }
 
     void notWrittenWhenMinimized() {
@@ -109,6 +110,45 @@ class SettingsTest : public QObject {
         const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(avail.contains(h.window->frameGeometry().topLeft()),
                  qPrintable(QStringLiteral("%1,%2").arg(h.window->x()).arg(h.window->y())));
+    }
+
+    // The stored size is applied again; one that does not fit the screen is shrunk and moved
+    // onto it, never below the designed size.
+    void storedSizeAppliedAndFitted_data() {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("fits") << "0" << "0" << "11400" << "8400" << true;
+        QTest::newRow("larger than the screen") << "0" << "0" << "40000" << "30000" << false;
+        QTest::newRow("right part off the screen") << "3000" << "500" << "11000" << "8000" << false;
+        QTest::newRow("smaller than designed") << "0" << "0" << "3000" << "2000" << false;
+    }
+
+    void storedSizeAppliedAndFitted() {
+        QFETCH(QString, left);
+        QFETCH(QString, top);
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(bool, kept);
+        Put("MainLeft", left);
+        Put("MainTop", top);
+        Put("MainWidth", width);
+        Put("MainHeight", height);
+        Harness h;
+        const Units u = ScreenUnits();
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect outer = h.window->frameGeometry();
+        QVERIFY(outer.width() >= h.window->minimumWidth());
+        if (kept) {
+            QCOMPARE(outer, QRect(u.Px(left.toDouble()), u.Px(top.toDouble()),
+                                  u.Px(width.toDouble()), u.Px(height.toDouble())));
+        } else if (h.window->minimumWidth() <= avail.width()) {
+            QVERIFY2(avail.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(outer.x()).arg(outer.y())
+                                                           .arg(outer.width()).arg(outer.height())));
+        }
     }
 
     void valueThatIsNoNumberGivesTheDefault() {
