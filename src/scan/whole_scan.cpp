@@ -302,9 +302,12 @@ struct RowTally {
 
 class WholeScanner {
   public:
+    // `mapped`: `text` is a read-only file mapping, whose pages behind the reading are handed
+    // back as it goes, so that the file's size does not stay in memory.
     WholeScanner(std::string_view text, const std::string& name, ScanResult& scan,
-                 Controls& controls)
-        : text_(text), name_(name), scan_(scan), controls_(controls), lexer_(text, true) {}
+                 Controls& controls, bool mapped = false)
+        : text_(text), name_(name), scan_(scan), controls_(controls), lexer_(text, true),
+          mapped_(mapped) {}
 
     void Run();
 
@@ -389,6 +392,8 @@ class WholeScanner {
     bool fileEnded_ = false;
     std::size_t nextProgress_ = 0;
     long long shownPercent_ = 0;
+    bool mapped_ = false;
+    std::size_t released_ = 0;  // the mapping's pages before this offset are handed back
     // The last fast triangle, whose area is known once its texts have their pool ids.
     std::int64_t fastRow_ = -1;
     std::int64_t fastLine_ = 0;
@@ -406,6 +411,16 @@ void WholeScanner::ShowProgress() {
         controls_.SetProgress(static_cast<float>(fraction * 100));
         controls_.SetMessage("Scanning " + name_ + " for meshes. (" + FormatValue(fraction, "0%") +
                              ")");
+    }
+    // Pages well behind the reading go back to the system: a later look back (a union read
+    // twice) only reads them again from the file.
+    constexpr std::size_t kKeep = 8 << 20;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (mapped_ && lexer_.Offset() > released_ + 2 * kKeep) {
+        const std::size_t until = (lexer_.Offset() - kKeep) / page * page;
+        (void)::madvise(const_cast<char*>(text_.data()) + released_, until - released_,
+                        MADV_DONTNEED);
+        released_ = until;
     }
     // The offset of the next whole percent (half a percent on, where the rounding turns).
     nextProgress_ =
@@ -1363,8 +1378,8 @@ void StartScan(ScanResult& scan) {
 }
 
 void ScanText(std::string_view text, const std::string& name, ScanResult& scan,
-              Controls& controls) {
-    WholeScanner scanner(text, name, scan, controls);
+              Controls& controls, bool mapped = false) {
+    WholeScanner scanner(text, name, scan, controls, mapped);
     scanner.Run();
     if (!scan.meshes.empty()) DeriveViewValues(scan);
     controls.SetProgress(0);
@@ -1403,12 +1418,14 @@ Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& cont
         ScanText({}, BaseName(path), scan, controls);
         return Status::Success();
     }
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     const int mapError = errno;
     ::close(fd);
     if (map == MAP_FAILED) return fail(Status::FromErrno(mapError));
     (void)::madvise(map, size, MADV_SEQUENTIAL);
-    ScanText(std::string_view(static_cast<const char*>(map), size), BaseName(path), scan, controls);
+    (void)::madvise(map, size, MADV_WILLNEED);
+    ScanText(std::string_view(static_cast<const char*>(map), size), BaseName(path), scan, controls,
+             true);
     ::munmap(map, size);
     return Status::Success();
 }
