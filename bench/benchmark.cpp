@@ -5,7 +5,7 @@
 // For 100,000 and 1,000,000 faces (and 4,000,000 with --big) it generates the scene into DIR
 // (once; again when the generator is newer) and measures, each size in fresh child processes:
 //   - the floor: one pass over the file that only finds the line ends, as `wc -l` does;
-//   - Polyknit's scan (counting the lines and scanning, as the Input command does), its
+//   - Polyknit's scan (the default reading, as the load command scans), its
 //     conversion and its write, each and in total, in process;
 //   - the peak memory and the wall time of a whole polyknit-convert run;
 //   - the loading of the scene into the main window (scan and first redraw, offscreen), the
@@ -53,6 +53,7 @@
 #include "convert/convert_meshes.h"
 #include "preview/draw_preview.h"
 #include "scan/mesh_scan.h"
+#include "scan/whole_scan.h"
 #include "state/app_state.h"
 #include "state/controls.h"
 #include "text/text_file.h"
@@ -122,7 +123,8 @@ int RunPhases(const std::string& scene, const std::string& output) {
         TimingControls controls;
         const auto scanStart = Clock::now();
         state.inFile.path = scene;
-        if (const polyknit::Status scanned = polyknit::ScanMeshes(scene, state.scan, controls);
+        // The default reading, as the window and polyknit-convert read.
+        if (const polyknit::Status scanned = polyknit::ScanWholeMeshes(scene, state.scan, controls);
             !scanned.ok()) {
             std::fprintf(stderr, "Could not read %s: %s\n", scene.c_str(), scanned.reason.c_str());
             return 1;
@@ -517,7 +519,7 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
     const std::vector<Row> rows = {
         {"input file (MB)", "input_mb", 1, 1, ""},
         {"floor: find the line ends (ms)", "floor", 1e3, 1, ""},
-        {"scan: ScanMeshes (ms)", "scan", 1e3, 1, ""},
+        {"scan: ScanWholeMeshes (ms)", "scan", 1e3, 1, ""},
         {"conversion (ms)", "convert", 1e3, 1, ""},
         {"write (ms)", "write", 1e3, 1, ""},
         {"total: scan + conversion + write (ms)", "total", 1e3, 1, ""},
