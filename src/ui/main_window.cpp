@@ -668,6 +668,9 @@ void MainWindow::ApplyViewOptions(const QString& options) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         if (eq > 0) values.insert(pair.left(eq).trimmed(), pair.mid(eq + 1).trimmed());
     }
+    // size=WxH: the window's outer size in pixels (a window manager's maximize, where none runs).
+    const QStringList size = values.value(QStringLiteral("size")).split(QLatin1Char('x'));
+    if (size.size() == 2) resize(size[0].toInt(), size[1].toInt());
     if (values.contains(QStringLiteral("mesh"))) {
         const int row = values.value(QStringLiteral("mesh")).toInt();
         if (row >= 0 && row < meshList_->count()) {
