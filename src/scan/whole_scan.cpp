@@ -318,6 +318,7 @@ class WholeScanner {
         ShowProgress();
     }
     void ShowProgress();
+    void FollowReading();
 
     // -- lexing helpers
     PovToken Peek() {
@@ -393,7 +394,8 @@ class WholeScanner {
     std::size_t nextProgress_ = 0;
     long long shownPercent_ = 0;
     bool mapped_ = false;
-    std::size_t released_ = 0;  // the mapping's pages before this offset are handed back
+    std::size_t released_ = 0;   // the mapping's pages before this offset are handed back
+    std::size_t populated_ = 0;  // and those before this one are read in
     // The last fast triangle, whose area is known once its texts have their pool ids.
     std::int64_t fastRow_ = -1;
     std::int64_t fastLine_ = 0;
@@ -401,6 +403,29 @@ class WholeScanner {
     std::unordered_map<std::string, std::int32_t> textureIndex_;
     std::unordered_map<std::string, std::int32_t> uvIndex_;
 };
+
+void WholeScanner::FollowReading() {
+    // The pages ahead of the reading are read in a stretch at a time (one call instead of a
+    // fault per page), and those well behind it go back to the system, so that the file's
+    // size does not stay in memory; a later look back (a union read twice) only reads them
+    // again from the file.
+    constexpr std::size_t kStretch = 4 << 20;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    char* const base = const_cast<char*>(text_.data());
+    const std::size_t at = lexer_.Offset();
+    if (at + kStretch > populated_ && populated_ < text_.size()) {
+        const std::size_t until = std::min(text_.size(), (at + 2 * kStretch) / page * page);
+        if (until > populated_) {
+            (void)::madvise(base + populated_, until - populated_, MADV_POPULATE_READ);
+            populated_ = until;
+        }
+    }
+    if (at > released_ + 2 * kStretch) {
+        const std::size_t until = (at - kStretch) / page * page;
+        (void)::madvise(base + released_, until - released_, MADV_DONTNEED);
+        released_ = until;
+    }
+}
 
 void WholeScanner::ShowProgress() {
     const double size = static_cast<double>(std::max<std::size_t>(1, text_.size()));
@@ -412,16 +437,7 @@ void WholeScanner::ShowProgress() {
         controls_.SetMessage("Scanning " + name_ + " for meshes. (" + FormatValue(fraction, "0%") +
                              ")");
     }
-    // Pages well behind the reading go back to the system: a later look back (a union read
-    // twice) only reads them again from the file.
-    constexpr std::size_t kKeep = 8 << 20;
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    if (mapped_ && lexer_.Offset() > released_ + 2 * kKeep) {
-        const std::size_t until = (lexer_.Offset() - kKeep) / page * page;
-        (void)::madvise(const_cast<char*>(text_.data()) + released_, until - released_,
-                        MADV_DONTNEED);
-        released_ = until;
-    }
+    if (mapped_) FollowReading();
     // The offset of the next whole percent (half a percent on, where the rounding turns).
     nextProgress_ =
         static_cast<std::size_t>((static_cast<double>(shownPercent_) + 0.5) / 100 * size);
@@ -1423,7 +1439,6 @@ Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& cont
     ::close(fd);
     if (map == MAP_FAILED) return fail(Status::FromErrno(mapError));
     (void)::madvise(map, size, MADV_SEQUENTIAL);
-    (void)::madvise(map, size, MADV_WILLNEED);
     ScanText(std::string_view(static_cast<const char*>(map), size), BaseName(path), scan, controls,
              true);
     ::munmap(map, size);
