@@ -306,7 +306,11 @@ class WholeScanner {
     // back as it goes, so that the file's size does not stay in memory.
     WholeScanner(std::string_view text, const std::string& name, ScanResult& scan,
                  Controls& controls, bool mapped = false)
-        : text_(text), name_(name), scan_(scan), controls_(controls), lexer_(text, true),
+        : text_(text),
+          name_(name),
+          scan_(scan),
+          controls_(controls),
+          lexer_(text, true),
           mapped_(mapped) {}
 
     void Run();
@@ -1393,8 +1397,8 @@ void StartScan(ScanResult& scan) {
     scan.zeroArea = LeftOutTriangles{};
 }
 
-void ScanText(std::string_view text, const std::string& name, ScanResult& scan,
-              Controls& controls, bool mapped = false) {
+void ScanText(std::string_view text, const std::string& name, ScanResult& scan, Controls& controls,
+              bool mapped = false) {
     WholeScanner scanner(text, name, scan, controls, mapped);
     scanner.Run();
     if (!scan.meshes.empty()) DeriveViewValues(scan);

@@ -15,7 +15,8 @@ namespace {
 // Draws an entry as usual, then its side text right-aligned in grey over the free end of the row.
 class SideTextDelegate : public QStyledItemDelegate {
   public:
-    SideTextDelegate(const EntryList* list, QObject* parent) : QStyledItemDelegate(parent), list_(list) {}
+    SideTextDelegate(const EntryList* list, QObject* parent)
+        : QStyledItemDelegate(parent), list_(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -62,7 +63,8 @@ void EntryList::SetCurrentQuietly(int row) {
 
 void EntryList::SetAllCheckedQuietly(bool checked) {
     const QSignalBlocker block(this);
-    for (int row = 0; row < count(); ++row) item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    for (int row = 0; row < count(); ++row)
+        item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void EntryList::SetSideText(std::function<QString(int)> side) {

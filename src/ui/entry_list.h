@@ -1,7 +1,7 @@
 // A list whose entries are chosen (and, for the mesh list, checked) only through the signals
 // below, in the order the window maps onto the core's operations: a click on an entry's
-// check box reports the new check mark first and then the choice of the entry. Setting the current entry or a
-// check mark from code reports nothing.
+// check box reports the new check mark first and then the choice of the entry. Setting the current
+// entry or a check mark from code reports nothing.
 #pragma once
 
 #include <QListWidget>

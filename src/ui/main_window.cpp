@@ -33,8 +33,8 @@
 #include <algorithm>
 
 #include "commands/commands.h"
-#include "preview/mesh_list.h"
 #include "preview/draw_preview.h"
+#include "preview/mesh_list.h"
 #include "preview/view_controls.h"
 #include "text/text_file.h"
 #include "ui/dialogs.h"
@@ -108,7 +108,8 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
     // The designed client area below the menu bar is the smallest size.
     designedClient_ = QSize(units_.Px(kClientWidth), units_.Px(kClientHeight) - units_.Px(390));
     for (QWidget* w : client->findChildren<QWidget*>()) designedPlaces_.insert(w, w->geometry());
-    setMinimumSize(units_.Size(kClientWidth, kClientHeight) + QSize(0, menuBar()->sizeHint().height()));
+    setMinimumSize(units_.Size(kClientWidth, kClientHeight) +
+                   QSize(0, menuBar()->sizeHint().height()));
     resize(minimumSize());
     client->installEventFilter(this);
 
@@ -167,10 +168,11 @@ void MainWindow::BuildToolbars(QWidget* client) {
 
     // The designed sizes, grown where the font needs more (picture and caption one under the
     // other), but never into the controls below the strip.
-    const int height = std::min(
-        units_.Px(660) - 2,
-        std::max({units_.Px(540), commandBar_->sizeHint().height(), quitBar_->sizeHint().height()}));
-    commandBar_->setGeometry(0, 0, std::max(units_.Px(2895), commandBar_->sizeHint().width()), height);
+    const int height =
+        std::min(units_.Px(660) - 2, std::max({units_.Px(540), commandBar_->sizeHint().height(),
+                                               quitBar_->sizeHint().height()}));
+    commandBar_->setGeometry(0, 0, std::max(units_.Px(2895), commandBar_->sizeHint().width()),
+                             height);
     const int quitWidth = std::max(units_.Px(795), quitBar_->sizeHint().width());
     quitBar_->setGeometry(units_.Px(kClientWidth) - quitWidth, 0, quitWidth, height);
 }
@@ -190,8 +192,10 @@ void MainWindow::BuildSummaries(QWidget* client) {
         label->setGeometry(units_.Rect(15, top, 4815, 1695));
         return label;
     };
-    inputSummary_ = makeSummary(QStringLiteral("inputSummary"), QStringLiteral("Input file statistics."), 660);
-    outputSummary_ = makeSummary(QStringLiteral("outputSummary"), QStringLiteral("Output file statistics."), 2355);
+    inputSummary_ =
+        makeSummary(QStringLiteral("inputSummary"), QStringLiteral("Input file statistics."), 660);
+    outputSummary_ = makeSummary(QStringLiteral("outputSummary"),
+                                 QStringLiteral("Output file statistics."), 2355);
 }
 
 void MainWindow::BuildMeshFrame(QWidget* client) {
@@ -379,7 +383,8 @@ void MainWindow::BuildMenus() {
         QAction* mode = view->addAction(captions[i]);
         mode->setObjectName(QStringLiteral("showModeAction_%1").arg(i));
         mode->setCheckable(true);
-        mode->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
+        mode->setShortcut(
+            QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
         modes->addAction(mode);
         showModeActions_[i] = mode;
     }
@@ -398,7 +403,8 @@ void MainWindow::BuildMenus() {
     // The toolbar's buttons take part in the tab order.
     for (QToolBar* toolbar : {commandBar_, quitBar_}) {
         for (QAction* action : toolbar->actions()) {
-            if (QWidget* button = toolbar->widgetForAction(action)) button->setFocusPolicy(Qt::TabFocus);
+            if (QWidget* button = toolbar->widgetForAction(action))
+                button->setFocusPolicy(Qt::TabFocus);
         }
     }
 }
@@ -492,7 +498,8 @@ void MainWindow::Connect() {
             if (on) action->setChecked(true);
         });
     }
-    connect(perspectiveAction_, &QAction::triggered, perspectiveBox_, [this] { perspectiveBox_->click(); });
+    connect(perspectiveAction_, &QAction::triggered, perspectiveBox_,
+            [this] { perspectiveBox_->click(); });
     connect(perspectiveBox_, &QCheckBox::toggled, perspectiveAction_, &QAction::setChecked);
     connect(aboutAction_, &QAction::triggered, this, [this] { dialogs_.ShowAbout(this); });
     connect(textureBox_, &TextureBox::EntryChosen, this, [this](int row) {
@@ -530,7 +537,8 @@ void MainWindow::Connect() {
     connect(perspectiveBox_, &QCheckBox::clicked, this,
             [this](bool on) { SetPerspective(state_, *this, on); });
 
-    connect(sceneBox_, &QCheckBox::clicked, this, [this] { state_.output.withScene = !state_.output.withScene; });
+    connect(sceneBox_, &QCheckBox::clicked, this,
+            [this] { state_.output.withScene = !state_.output.withScene; });
     connect(objectNameBox_, &QLineEdit::textChanged, this, [this] {
         SetMessage(std::string());
         MarkFieldValid(objectNameBox_);
@@ -549,8 +557,8 @@ void MainWindow::LayOut() {
     place(meshList_, 0, 0, 0, dy);
     for (QRadioButton* button : showModeButtons_) place(button, 0, dy, 0, 0);
     place(textureBox_, 0, 0, 0, dy);
-    for (QWidget* w : {static_cast<QWidget*>(objectNameLabel_), static_cast<QWidget*>(objectNameBox_),
-                       static_cast<QWidget*>(sceneBox_)}) {
+    for (QWidget* w : {static_cast<QWidget*>(objectNameLabel_),
+                       static_cast<QWidget*>(objectNameBox_), static_cast<QWidget*>(sceneBox_)}) {
         place(w, 0, dy, 0, 0);
     }
     place(progressBar_, 0, dy, dx, 0);
@@ -686,7 +694,8 @@ void MainWindow::ApplyViewOptions(const QString& options) {
         yawBar_->setValue(values.value(QStringLiteral("h")).toInt());
     if (values.contains(QStringLiteral("v")))
         pitchBar_->setValue(values.value(QStringLiteral("v")).toInt());
-    if (values.value(QStringLiteral("persp")) == QLatin1String("1") && !perspectiveBox_->isChecked()) {
+    if (values.value(QStringLiteral("persp")) == QLatin1String("1") &&
+        !perspectiveBox_->isChecked()) {
         perspectiveBox_->click();
     }
     if (values.contains(QStringLiteral("out"))) {
@@ -709,8 +718,12 @@ void MainWindow::SetProgress(float value) {
     progressBar_->repaint();
 }
 
-void MainWindow::SetInputSummary(const std::string& text) { inputSummary_->setText(LabelText(text)); }
-void MainWindow::SetOutputSummary(const std::string& text) { outputSummary_->setText(LabelText(text)); }
+void MainWindow::SetInputSummary(const std::string& text) {
+    inputSummary_->setText(LabelText(text));
+}
+void MainWindow::SetOutputSummary(const std::string& text) {
+    outputSummary_->setText(LabelText(text));
+}
 
 void MainWindow::ClearMeshList() {
     const QSignalBlocker block(meshList_);
@@ -774,17 +787,20 @@ void MainWindow::SetEnabled(ControlGroup group, bool enabled) {
             process_->setEnabled(enabled);
             break;
         case ControlGroup::View:
-            for (QWidget* w : {static_cast<QWidget*>(perspectiveBox_), static_cast<QWidget*>(preview_),
-                               static_cast<QWidget*>(pitchBar_), static_cast<QWidget*>(yawBar_)}) {
+            for (QWidget* w :
+                 {static_cast<QWidget*>(perspectiveBox_), static_cast<QWidget*>(preview_),
+                  static_cast<QWidget*>(pitchBar_), static_cast<QWidget*>(yawBar_)}) {
                 w->setEnabled(enabled);
             }
             perspectiveAction_->setEnabled(enabled);
             break;
         case ControlGroup::Meshes:
-            for (QWidget* w : {static_cast<QWidget*>(meshFrame_), static_cast<QWidget*>(meshList_),
-                               static_cast<QWidget*>(showModeButtons_[0]), static_cast<QWidget*>(showModeButtons_[1]),
-                               static_cast<QWidget*>(showModeButtons_[2]), static_cast<QWidget*>(textureLabel_),
-                               static_cast<QWidget*>(textureBox_)}) {
+            for (QWidget* w :
+                 {static_cast<QWidget*>(meshFrame_), static_cast<QWidget*>(meshList_),
+                  static_cast<QWidget*>(showModeButtons_[0]),
+                  static_cast<QWidget*>(showModeButtons_[1]),
+                  static_cast<QWidget*>(showModeButtons_[2]), static_cast<QWidget*>(textureLabel_),
+                  static_cast<QWidget*>(textureBox_)}) {
                 w->setEnabled(enabled);
             }
             for (QAction* mode : showModeActions_) mode->setEnabled(enabled);
@@ -792,8 +808,9 @@ void MainWindow::SetEnabled(ControlGroup group, bool enabled) {
             includeNone_->setEnabled(enabled);
             break;
         case ControlGroup::OutputOptions:
-            for (QWidget* w : {static_cast<QWidget*>(sceneBox_), static_cast<QWidget*>(objectNameLabel_),
-                               static_cast<QWidget*>(objectNameBox_)}) {
+            for (QWidget* w :
+                 {static_cast<QWidget*>(sceneBox_), static_cast<QWidget*>(objectNameLabel_),
+                  static_cast<QWidget*>(objectNameBox_)}) {
                 w->setEnabled(enabled);
             }
             break;

@@ -2,8 +2,8 @@
 // every decision is made there, and the core reaches the window through Controls.
 #pragma once
 
-#include <QMainWindow>
 #include <QHash>
+#include <QMainWindow>
 #include <array>
 
 #include "state/app_state.h"

@@ -54,11 +54,16 @@ class FilesTest : public QObject {
     void proposedOutputFile_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("proposed");
-        QTest::newRow("include file") << "/scenes/chess.inc" << "/scenes/chess_mesh2.inc";
-        QTest::newRow("scene file") << "/scenes/room.pov" << "/scenes/room_mesh2.inc";
-        QTest::newRow("two dots: the last suffix goes") << "/s/a.b.inc" << "/s/a.b_mesh2.inc";
-        QTest::newRow("no suffix") << "/s/plain" << "/s/plain_mesh2.inc";
-        QTest::newRow("no input") << "" << "";
+        QTest::newRow("include file") << "/scenes/chess.inc"
+                                      << "/scenes/chess_mesh2.inc";
+        QTest::newRow("scene file") << "/scenes/room.pov"
+                                    << "/scenes/room_mesh2.inc";
+        QTest::newRow("two dots: the last suffix goes") << "/s/a.b.inc"
+                                                        << "/s/a.b_mesh2.inc";
+        QTest::newRow("no suffix") << "/s/plain"
+                                   << "/s/plain_mesh2.inc";
+        QTest::newRow("no input") << ""
+                                  << "";
     }
 
     void proposedOutputFile() {
@@ -100,7 +105,8 @@ class FilesTest : public QObject {
     // added; the menu and the next window show the same list.
     void recentFilesAddedOrderedCapped() {
         QStringList files;
-        for (int i = 0; i < 10; ++i) files << WriteFile(dir_, QStringLiteral("r%1.inc").arg(i), kTwoMeshes);
+        for (int i = 0; i < 10; ++i)
+            files << WriteFile(dir_, QStringLiteral("r%1.inc").arg(i), kTwoMeshes);
         Harness h;
         QVERIFY(!h.Find<QMenu>("recentMenu")->isEnabled());
         h.Input(files[0]);

@@ -34,8 +34,10 @@ QString GroupStates(const Harness& h) {
                                                                : QStringLiteral("0");
     };
     return QStringLiteral("output=%1 process=%2 view=%3 meshes=%4 options=%5")
-        .arg(action("Output"), action("Process"), all({"perspective", "preview", "pitchBar", "yawBar"}),
-             all({"meshFrame", "meshList", "showMode_0", "showMode_1", "showMode_2", "textureLabel"}),
+        .arg(action("Output"), action("Process"),
+             all({"perspective", "preview", "pitchBar", "yawBar"}),
+             all({"meshFrame", "meshList", "showMode_0", "showMode_1", "showMode_2",
+                  "textureLabel"}),
              all({"includeScene", "objectNameLabel", "objectName"}));
 }
 
@@ -95,8 +97,8 @@ class MainWindowTest : public QObject {
         row("yawBar", "", "", false);
         row("objectNameLabel", "Object Name:", "", false);
         row("objectName", "MeshObject", "Object name for mesh2 in output file.", false);
-        row("includeScene", "Include default scene", "Include default POV-Ray scene in output file.",
-            false);
+        row("includeScene", "Include default scene",
+            "Include default POV-Ray scene in output file.", false);
         row("progressBar", "", "", true);
         row("panelStatus", "Status", "", true);
         row("panelMessage", "", "", true);
@@ -249,7 +251,8 @@ class MainWindowTest : public QObject {
                  qPrintable(h.Message()));
         // Where meshes are loaded, the texture box follows the current mesh's check mark.
         if (h.state.loaded && h.MeshList()->currentRow() >= 0) {
-            QCOMPARE(h.Textures()->isEnabled(), h.MeshList()->IsChecked(h.MeshList()->currentRow()));
+            QCOMPARE(h.Textures()->isEnabled(),
+                     h.MeshList()->IsChecked(h.MeshList()->currentRow()));
         }
         // Choosing a file changes nothing on disk: only a Process that succeeds writes.
         if (!h.Message().contains(QStringLiteral(" written. "))) {
@@ -337,7 +340,7 @@ class MainWindowTest : public QObject {
         QFile::remove(fresh);
         h.Output(fresh);
         QCOMPARE(h.dialogs.overwriteCalls, 1);  // asked only for a file that exists
-        QVERIFY(!QFile::exists(fresh));          // written by Process, not before
+        QVERIFY(!QFile::exists(fresh));         // written by Process, not before
         QCOMPARE(h.Label("outputSummary"), QStringLiteral("OUTPUT FILE\nFile name:   fresh.inc"));
     }
 
@@ -351,7 +354,8 @@ class MainWindowTest : public QObject {
             h.Input(input);
             h.Output(input, true);
             QCOMPARE(h.dialogs.overwriteCalls, 0);  // refused before the question
-            QCOMPARE(h.Message(), QStringLiteral("mine.inc is the input file!  Output file not set."));
+            QCOMPARE(h.Message(),
+                     QStringLiteral("mine.inc is the input file!  Output file not set."));
             QCOMPARE(h.Label("outputSummary"), QStringLiteral("OUTPUT FILE\n(No file loaded)"));
             h.Output(existing, true);
             h.ObjectNameBox()->setText("not valid");

@@ -38,7 +38,8 @@ class MenusTest : public QObject {
         for (QAction* a : h.Find<QMenu>("fileMenu")->actions()) {
             if (!a->isSeparator()) file << a->text();
         }
-        QCOMPARE(file, QStringList({"&Open...", "Choose Out&put...", "&Convert", "&Recent Files", "&Quit"}));
+        QCOMPARE(file, QStringList({"&Open...", "Choose Out&put...", "&Convert", "&Recent Files",
+                                    "&Quit"}));
     }
 
     // Each standard shortcut runs its command, and only while the command is enabled.
@@ -106,7 +107,8 @@ class MenusTest : public QObject {
             QWidget* button = toolbar->widgetForAction(toolbar->actions().first());
             QVERIFY(button->focusPolicy() & Qt::TabFocus);
             bool reached = false;
-            for (QWidget* w = h.window->nextInFocusChain(); w != h.window.get(); w = w->nextInFocusChain())
+            for (QWidget* w = h.window->nextInFocusChain(); w != h.window.get();
+                 w = w->nextInFocusChain())
                 reached = reached || w == button;
             QVERIFY(reached);
         }

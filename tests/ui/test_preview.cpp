@@ -281,8 +281,10 @@ class PreviewTest : public QObject {
         pV->setValue(-20);
         QCOMPARE(h.state.view.angles, (ViewAngles{30, -20}));
         const int before = h.window->redraws;
-        QTest::mousePress(h.Preview(), Qt::MouseButton(button), {}, h.Preview()->ToWidget(at).toPoint());
-        QTest::mouseRelease(h.Preview(), Qt::MouseButton(button), {}, h.Preview()->ToWidget(at).toPoint());
+        QTest::mousePress(h.Preview(), Qt::MouseButton(button), {},
+                          h.Preview()->ToWidget(at).toPoint());
+        QTest::mouseRelease(h.Preview(), Qt::MouseButton(button), {},
+                            h.Preview()->ToWidget(at).toPoint());
         QCOMPARE(pH->value(), horizontal);
         QCOMPARE(pV->value(), vertical);
         QCOMPARE(h.state.view.angles, (ViewAngles{horizontal, vertical}));

@@ -47,13 +47,14 @@ class ResizeTest : public QObject {
         // Nothing overlaps, and everything stays inside the client area.
         QWidget* client = h.window->centralWidget();
         QList<QWidget*> placed;
-        for (const char* name : {"commandBar", "quitBar", "inputSummary", "outputSummary", "meshFrame",
-                                 "preview", "pitchBar", "yawBar", "objectNameLabel", "objectName",
-                                 "includeScene", "progressBar"}) {
+        for (const char* name : {"commandBar", "quitBar", "inputSummary", "outputSummary",
+                                 "meshFrame", "preview", "pitchBar", "yawBar", "objectNameLabel",
+                                 "objectName", "includeScene", "progressBar"}) {
             placed << h.Find<QWidget>(name);
         }
         for (int i = 0; i < placed.size(); ++i) {
-            QVERIFY2(client->rect().contains(placed[i]->geometry()), qPrintable(placed[i]->objectName()));
+            QVERIFY2(client->rect().contains(placed[i]->geometry()),
+                     qPrintable(placed[i]->objectName()));
             for (int j = i + 1; j < placed.size(); ++j) {
                 QVERIFY2(!placed[i]->geometry().intersects(placed[j]->geometry()),
                          qPrintable(placed[i]->objectName() + " / " + placed[j]->objectName()));
@@ -62,7 +63,8 @@ class ResizeTest : public QObject {
         QCOMPARE(h.Find<QWidget>("quitBar")->geometry().right(), client->width() - 1);
         QCOMPARE(h.Find<QWidget>("progressBar")->width(), client->width());
         // The picture is drawn again for its new size.
-        QVERIFY(preview->Picture().pixel(preview->Picture().rect().center()) != PreviewSurface::kBackground ||
+        QVERIFY(preview->Picture().pixel(preview->Picture().rect().center()) !=
+                    PreviewSurface::kBackground ||
                 h.window->redraws > 1);
 
         // Back at the default size, every control is at its designed place again.

@@ -120,10 +120,22 @@ class SettingsTest : public QObject {
         QTest::addColumn<QString>("width");
         QTest::addColumn<QString>("height");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("fits") << "0" << "0" << "11400" << "8400" << true;
-        QTest::newRow("larger than the screen") << "0" << "0" << "40000" << "30000" << false;
-        QTest::newRow("right part off the screen") << "3000" << "500" << "11000" << "8000" << false;
-        QTest::newRow("smaller than designed") << "0" << "0" << "3000" << "2000" << false;
+        QTest::newRow("fits") << "0"
+                              << "0"
+                              << "11400"
+                              << "8400" << true;
+        QTest::newRow("larger than the screen") << "0"
+                                                << "0"
+                                                << "40000"
+                                                << "30000" << false;
+        QTest::newRow("right part off the screen") << "3000"
+                                                   << "500"
+                                                   << "11000"
+                                                   << "8000" << false;
+        QTest::newRow("smaller than designed") << "0"
+                                               << "0"
+                                               << "3000"
+                                               << "2000" << false;
     }
 
     void storedSizeAppliedAndFitted() {
@@ -146,8 +158,10 @@ class SettingsTest : public QObject {
                                   u.Px(width.toDouble()), u.Px(height.toDouble())));
         } else if (h.window->minimumWidth() <= avail.width()) {
             QVERIFY2(avail.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                           .arg(outer.x()).arg(outer.y())
-                                                           .arg(outer.width()).arg(outer.height())));
+                                                           .arg(outer.x())
+                                                           .arg(outer.y())
+                                                           .arg(outer.width())
+                                                           .arg(outer.height())));
         }
     }
 

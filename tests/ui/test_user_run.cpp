@@ -75,7 +75,8 @@ class UserRunTest : public QObject {
             if (step.startsWith("texture ")) h.TypeTexture(arg);
             if (step.startsWith("uncheck ")) h.ClickMeshCheckBox(arg.toInt());
             if (step.startsWith("name ")) h.ObjectNameBox()->setText(arg);
-            if (step == "scene") QTest::mouseClick(h.Find<QCheckBox>("includeScene"), Qt::LeftButton);
+            if (step == "scene")
+                QTest::mouseClick(h.Find<QCheckBox>("includeScene"), Qt::LeftButton);
             if (step.startsWith("mode ")) {
                 QTest::mouseClick(h.Find<QWidget>("showMode_" + arg), Qt::LeftButton);
             }

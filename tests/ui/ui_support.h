@@ -10,8 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,9 +38,9 @@ class FakeDialogs : public Dialogs {
     int overwriteCalls = 0;
     int aboutCalls = 0;
     QWidget* aboutOwner = nullptr;
-    QString openFolder;      // the folder the last open dialog started in
-    QString savedProposal;   // the file the last save dialog proposed
-    QString overwriteName;   // the file the last overwrite question named
+    QString openFolder;     // the folder the last open dialog started in
+    QString savedProposal;  // the file the last save dialog proposed
+    QString overwriteName;  // the file the last overwrite question named
 
     QString ChooseInputFile(QWidget*, const QString& folder) override {
         ++openCalls;
@@ -145,9 +145,7 @@ struct Harness {
     QString Label(const QString& name) const { return Find<QLabel>(name)->text(); }
     QString Message() const { return window->Message(); }
     // The window's area below its menu bar: the designed client area at the default size.
-    QSize ClientSize() const {
-        return window->size() - QSize(0, window->menuBar()->height());
-    }
+    QSize ClientSize() const { return window->size() - QSize(0, window->menuBar()->height()); }
 
     void Input(const QString& path) {
         dialogs.openAnswers << path;
