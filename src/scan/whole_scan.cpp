@@ -370,6 +370,7 @@ class WholeScanner {
     // -- statements
     BodyItem ReadStatement(const PovToken& keyword);
     bool ReadTransformBlock(Transform& transform);
+    int transformDepth_ = 0;  // transform blocks open while one is read
 
     // -- objects
     void ReadMesh(std::string declaredName);
@@ -1063,9 +1064,18 @@ BodyItem WholeScanner::ReadStatement(const PovToken& keyword) {
             break;
         }
         case BodyItemKind::Transform: {
+            // Blocks nested deeper than any scene needs are not read as literal: their reading
+            // would otherwise take as much stack as the file has levels.
+            constexpr int kMostNested = 64;
+            if (transformDepth_ >= kMostNested) {
+                if (TakePunct('{')) (void)SkipRestOfBlock();
+                break;
+            }
             if (TakePunct('{')) {
                 Transform t;
+                ++transformDepth_;
                 item.literal = ReadTransformBlock(t);
+                --transformDepth_;
                 if (item.literal) {
                     for (int r = 0; r < 4; ++r)
                         for (int c = 0; c < 3; ++c) item.values[r * 3 + c] = t.m[r][c];
@@ -1251,6 +1261,10 @@ WholeScanner::Body WholeScanner::ReadUnionBody(bool dry, int level, MeshRow* row
             continue;
         }
         if (!inTail && (token.text == "object" || token.text == "union")) {
+            // Unions nested deeper than any scene needs are no entry: their reading would
+            // otherwise take as much stack as the file has levels.
+            constexpr int kMostNested = 64;
+            if (token.text == "union" && level + 1 >= kMostNested) return Body::Refused;
             if (!TakePunct('{')) return Body::Refused;
             const Body member =
                 token.text == "object"

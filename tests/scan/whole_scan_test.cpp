@@ -224,6 +224,30 @@ TEST(WholeScan, UnionMembersAreBakedAndTheTopTailKept) {
     EXPECT_EQ(moved.leftOut.count, 1);
 }
 
+// Nesting as deep as a hostile file makes it is read without running out of stack: the
+// outer levels are no entry, the rest is read as usual.
+TEST(WholeScan, DeepNestingIsBounded) {
+    const std::string flat = "triangle { <0,0,0>, <1,0,0>, <0,1,0> }";
+    constexpr int kDepth = 100000;
+    std::string unions;
+    for (int i = 0; i < kDepth; ++i) unions += "union { ";
+    unions += flat;
+    for (int i = 0; i < kDepth; ++i) unions += " }";
+    const ScanResult nested = Scan(unions);
+    ASSERT_FALSE(nested.meshes.empty());
+    EXPECT_EQ(nested.meshes.back().faceCount, 1);
+
+    std::string transforms = "mesh { " + flat + " ";
+    for (int i = 0; i < kDepth; ++i) transforms += "transform { ";
+    transforms += "translate x";
+    for (int i = 0; i < kDepth; ++i) transforms += " }";
+    transforms += " }";
+    const ScanResult moved = Scan(transforms);
+    ASSERT_EQ(moved.meshes.size(), 1u);
+    ASSERT_EQ(moved.meshes[0].tail.size(), 1u);
+    EXPECT_FALSE(moved.meshes[0].tail[0].literal);
+}
+
 TEST(WholeScan, ProgressAndDerivedValues) {
     std::string text = "mesh {\n";
     for (int k = 0; k < 3000; ++k) text += std::string(kSmooth) + "\n";
