@@ -378,6 +378,8 @@ class WholeScanner {
     Body ReadUnionBody(bool dry, int level, MeshRow* row, RowTally* tally,
                        std::vector<Triangle>* into, int& triangles);
     void TryUnion(std::string declaredName);
+    void AddMember(Triangle& triangle, const Transform& transform, std::string_view texture,
+                   std::vector<Triangle>* into, RowTally* tally);
     Body ReadObjectMember(bool dry, std::vector<Triangle>* into, RowTally* tally, int& triangles,
                           bool& evaluates);
 
@@ -1156,6 +1158,23 @@ void WholeScanner::ReadMesh(std::string declaredName) {
 // ---- unions -------------------------------------------------------------------------------
 
 // An object member "object { triangle {...} texture { NAME } modifiers }", its "{" read.
+void WholeScanner::AddMember(Triangle& triangle, const Transform& transform,
+                             std::string_view texture, std::vector<Triangle>* into,
+                             RowTally* tally) {
+    // A member takes its object's (or union's) modifiers, and its texture where it has none
+    // of its own; an outer union takes it in turn, the top one commits it.
+    triangle.Apply(transform);
+    if (triangle.textureCount == 0 && !texture.empty()) {
+        triangle.textureCount = 1;
+        triangle.textures[0] = texture;
+    }
+    if (into) {
+        into->push_back(triangle);
+    } else {
+        Commit(triangle, *tally);
+    }
+}
+
 WholeScanner::Body WholeScanner::ReadObjectMember(bool dry, std::vector<Triangle>* into,
                                                   RowTally* tally, int& triangles,
                                                   bool& evaluates) {
@@ -1193,16 +1212,7 @@ WholeScanner::Body WholeScanner::ReadObjectMember(bool dry, std::vector<Triangle
         if (scan_.leftOut.count++ == 0) scan_.leftOut.firstLine = keyword.line;
         return Body::Closed;
     }
-    triangle.Apply(transform);
-    if (triangle.textureCount == 0 && !texture.empty()) {
-        triangle.textureCount = 1;
-        triangle.textures[0] = texture;
-    }
-    if (into) {
-        into->push_back(triangle);
-    } else {
-        Commit(triangle, *tally);
-    }
+    AddMember(triangle, transform, texture, into, tally);
     return Body::Closed;
 }
 
@@ -1316,16 +1326,7 @@ WholeScanner::Body WholeScanner::ReadUnionBody(bool dry, int level, MeshRow* row
             if (scan_.leftOut.count++ == 0) scan_.leftOut.firstLine = triangle.line;
             continue;
         }
-        triangle.Apply(transform);
-        if (triangle.textureCount == 0 && !texture.empty()) {
-            triangle.textureCount = 1;
-            triangle.textures[0] = texture;
-        }
-        if (into) {
-            into->push_back(triangle);
-        } else {
-            Commit(triangle, *tally);
-        }
+        AddMember(triangle, transform, texture, into, tally);
     }
     return end;
 }
