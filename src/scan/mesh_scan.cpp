@@ -183,18 +183,6 @@ std::string InputSummary(const ScanResult& scan, const std::string& fileName,
 
 namespace {
 
-// Empties `scan` for a new scan.
-void StartScan(ScanResult& scan) {
-    scan.meshes.clear();
-    scan.corners.release();
-    scan.pool.Clear();
-    scan.leftOut = LeftOutTriangles{};
-    // Bounds and derived values start at 0: a file without vectors has none of an earlier one.
-    scan.vertices = scan.normals = Bounds{};
-    scan.center = Vec3{};
-    scan.viewSize = 0;
-}
-
 // Scans the open `stream` of `size` bytes, named `name` in the progress messages, into the
 // emptied `scan`; closes the stream. Fails with the reason a read failed.
 Status ScanStream(TextReader& stream, const std::string& name, std::int64_t size, ScanResult& scan,
@@ -294,7 +282,7 @@ Status ScanStream(TextReader& stream, const std::string& name, std::int64_t size
 }  // namespace
 
 Status ScanMeshes(const std::string& path, ScanResult& scan, Controls& controls) {
-    StartScan(scan);
+    ClearScan(scan);
     TextReader stream;
     Status opened = stream.Open(path);
     if (!opened.ok()) {
@@ -308,7 +296,7 @@ Status ScanMeshes(const std::string& path, ScanResult& scan, Controls& controls)
 
 void ScanMeshesInText(std::string_view text, const std::string& name, ScanResult& scan,
                       Controls& controls) {
-    StartScan(scan);
+    ClearScan(scan);
     TextReader stream;
     stream.OpenText(text);
     (void)ScanStream(stream, name, static_cast<std::int64_t>(text.size()), scan, controls);

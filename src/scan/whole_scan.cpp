@@ -1397,21 +1397,6 @@ void WholeScanner::Run() {
     ShowProgress();
 }
 
-void StartScan(ScanResult& scan) {
-    scan.meshes.clear();
-    scan.corners.release();
-    scan.pool.Clear();
-    scan.leftOut = LeftOutTriangles{};
-    scan.vertices = scan.normals = Bounds{};
-    scan.center = Vec3{};
-    scan.viewSize = 0;
-    scan.textureNames.clear();
-    scan.cornerTextures.release();
-    scan.uvTexts.clear();
-    scan.cornerUvs.release();
-    scan.zeroArea = LeftOutTriangles{};
-}
-
 void ScanText(std::string_view text, const std::string& name, ScanResult& scan, Controls& controls,
               bool mapped = false) {
     WholeScanner scanner(text, name, scan, controls, mapped);
@@ -1429,7 +1414,7 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& controls) {
-    StartScan(scan);
+    ClearScan(scan);
     const auto fail = [&](Status status) {
         controls.SetProgress(0);
         return status;
@@ -1466,7 +1451,7 @@ Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& cont
 
 void ScanWholeMeshesInText(std::string_view text, const std::string& name, ScanResult& scan,
                            Controls& controls) {
-    StartScan(scan);
+    ClearScan(scan);
     ScanText(text, name, scan, controls);
 }
 

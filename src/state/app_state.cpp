@@ -21,6 +21,22 @@ void ResetToStartDefaults(AppState& state) {
 
 void ResetTextures(AppState& state) { state.textures.assign(1, TextureRow{}); }
 
+void ClearScan(ScanResult& scan) {
+    scan.meshes.clear();
+    scan.corners.release();
+    scan.pool.Clear();
+    scan.leftOut = LeftOutTriangles{};
+    // Bounds and derived values start at 0: a file without vectors has none of an earlier one.
+    scan.vertices = scan.normals = Bounds{};
+    scan.center = Vec3{};
+    scan.viewSize = 0;
+    scan.textureNames.clear();
+    scan.cornerTextures.release();
+    scan.uvTexts.clear();
+    scan.cornerUvs.release();
+    scan.zeroArea = LeftOutTriangles{};
+}
+
 void DeriveViewValues(ScanResult& s) {
     const Vec3& lo = s.vertices.min;
     const Vec3& hi = s.vertices.max;

@@ -213,6 +213,9 @@ void ResetToStartDefaults(AppState& state);
 // Forgets the texture names: a single row 0 standing for "(no texture)".
 void ResetTextures(AppState& state);
 
+// Empties `scan` for a new scan: nothing of an earlier file survives.
+void ClearScan(ScanResult& scan);
+
 // The centre (the middle of the vertex bounds) and the view size (1.2 x their diagonal) of a
 // scan, formed again without overflow (halves, hypot) where the bounds are near the largest
 // double, and saturated where they still overflow.
