@@ -159,8 +159,8 @@ std::string InputSummary(const ScanResult& scan, const std::string& fileName,
     // The flat faces among the faces, where there are any (only the whole reading keeps them).
     std::int64_t flat = 0;
     for (const MeshRow& mesh : scan.meshes) flat += mesh.flatFaces;
-    const std::string flatLine =
-        flat > 0 ? "\r# flat:     " + FormatValue(static_cast<double>(flat), "#,0") : "";
+    const std::string flatNote =
+        flat > 0 ? " (" + FormatValue(static_cast<double>(flat), "#,0") + " flat)" : "";
     return "INPUT FILE\r"
            "File name:  " +
            fileName +
@@ -172,7 +172,7 @@ std::string InputSummary(const ScanResult& scan, const std::string& fileName,
            PlainNumber(scan.MeshCount()) +
            "\r"
            "# faces:    " +
-           FormatValue(corners / 3, "#,0") + flatLine +
+           FormatValue(corners / 3, "#,0") + flatNote +
            "\r"
            "# vertices: " +
            FormatValue(corners, "#,0") +

@@ -24,7 +24,7 @@ void ScanMeshesInText(std::string_view text, const std::string& name, ScanResult
                       Controls& controls);
 
 // The input summary of a scan of the file `fileName` of `fileSize` bytes (seven lines joined
-// by "\r"; an eighth, "# flat:", after the faces where flat faces were kept).
+// by "\r"; the faces line ends in " (N flat)" where flat faces were kept).
 std::string InputSummary(const ScanResult& scan, const std::string& fileName,
                          std::int64_t fileSize);
 

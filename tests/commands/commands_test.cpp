@@ -207,7 +207,7 @@ TEST(LoadScene, ReadsWholeMeshes) {
     EXPECT_EQ(s.controls.meshEntries,
               (std::vector<std::string>{"Mesh000 Roof (2 faces)", "Mesh001 union (2 faces)",
                                         "Mesh002 (1 faces)"}));
-    EXPECT_NE(s.controls.inputSummary.find("\r# faces:    5\r# flat:     2\r"), std::string::npos)
+    EXPECT_NE(s.controls.inputSummary.find("\r# faces:    5 (2 flat)\r"), std::string::npos)
         << s.controls.inputSummary;
     EXPECT_NE(s.controls.message.find(" 1 triangle without area left out (POV-Ray drops them "
                                       "too), the first on line 3. Mesh002 uses #if, #while or "
