@@ -1,5 +1,6 @@
 #include "ui/about_box.h"
 
+#include <QCheckBox>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -8,6 +9,7 @@
 
 #include "ui/icons.h"
 #include "ui/units.h"
+#include "ui/user_settings.h"
 
 namespace polyknit::ui {
 
@@ -36,7 +38,8 @@ AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     const Units u = ScreenUnits();
-    setFixedSize(u.Size(3615, 4635));
+    // The designed box, and a row below it for the choice of showing it at start.
+    setFixedSize(u.Size(3615, 4935));
     background_ = AboutBackground(size());
 
     QFont small(QStringLiteral("Liberation Sans"));
@@ -77,6 +80,14 @@ AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
     warn->setFont(small);
     warn->setGeometry(u.Rect(120, 3780, 3375, 795));
     warn->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+
+    auto* atStart = new QCheckBox(QStringLiteral("Show at start"), this);
+    atStart->setObjectName(QStringLiteral("showAtStart"));
+    atStart->setFont(small);
+    atStart->setGeometry(u.Rect(120, 4635, 3375, 270));
+    atStart->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    atStart->setChecked(ShowAboutAtStart());
+    connect(atStart, &QCheckBox::toggled, this, [](bool on) { SetShowAboutAtStart(on); });
 }
 
 void AboutBox::paintEvent(QPaintEvent* event) {

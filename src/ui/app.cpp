@@ -8,6 +8,7 @@
 #include "state/app_state.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/user_settings.h"
 
 namespace polyknit::ui {
 
@@ -36,8 +37,8 @@ int Main(int argc, char** argv) {
     parser.process(app);
 
     const QString file = parser.positionalArguments().value(0);
-    const bool showAbout =
-        !parser.isSet(noAbout) && qEnvironmentVariableIsEmpty("POLYKNIT_NO_ABOUT");
+    const bool showAbout = !parser.isSet(noAbout) &&
+                           qEnvironmentVariableIsEmpty("POLYKNIT_NO_ABOUT") && ShowAboutAtStart();
     const QString view = qEnvironmentVariable("POLYKNIT_VIEW");
 
     AppState state;

@@ -1,16 +1,44 @@
 // frmAbout: caption, frame, label texts, the OK button and the rule.
+#include <QCheckBox>
 #include <QPushButton>
 
 #include "ui/about_box.h"
 #include "ui/units.h"
+#include "ui/user_settings.h"
 #include "ui_support.h"
 
 using namespace polyknit::ui;
+using polyknit::ui::test::ClearSettings;
+using polyknit::ui::test::UseTestSettings;
 
 class AboutBoxTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir settingsDir_;
+
   private slots:
+    void initTestCase() {
+        UseTestSettings(settingsDir_);
+        ClearSettings();
+    }
+
+    // "Show at start" shows the setting and keeps what the user chooses.
+    void showAtStartKeepsTheChoice() {
+        QVERIFY(ShowAboutAtStart());
+        {
+            AboutBox box;
+            auto* atStart = box.findChild<QCheckBox*>("showAtStart");
+            QVERIFY(atStart);
+            QVERIFY(atStart->isChecked());
+            atStart->click();
+        }
+        QVERIFY(!ShowAboutAtStart());
+        AboutBox again;
+        QVERIFY(!again.findChild<QCheckBox*>("showAtStart")->isChecked());
+        again.findChild<QCheckBox*>("showAtStart")->click();
+        QVERIFY(ShowAboutAtStart());
+    }
+
     void textsAndControls() {
         AboutBox box;
         QCOMPARE(box.objectName(), QStringLiteral("aboutBox"));
@@ -18,8 +46,8 @@ class AboutBoxTest : public QObject {
         QVERIFY(!(box.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(box.windowFlags() & Qt::WindowMaximizeButtonHint));
         const Units u = ScreenUnits();
-        QCOMPARE(box.minimumSize(), u.Size(3615, 4635));
-        QCOMPARE(box.maximumSize(), u.Size(3615, 4635));
+        QCOMPARE(box.minimumSize(), u.Size(3615, 4935));
+        QCOMPARE(box.maximumSize(), u.Size(3615, 4935));
 
         auto* desc = box.findChild<QLabel*>("description");
         QVERIFY(desc);
