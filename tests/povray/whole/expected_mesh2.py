@@ -286,13 +286,13 @@ class Entry:
 
     def __init__(self, name, kind):
         self.name, self.kind = name, kind
-        self.faces = []  # (corners, normals, uv, texture spec, baked member transform)
+        self.faces = []  # (corners, normals, uv, face texture, baked member transform)
         self.items = []  # body textures and modifiers in order: ('texture', text) / mod tuples
         self.inside = None
         self.uv_mapping = False
 
 
-def texture_spec(textures, mods_after):
+def face_texture(textures, mods_after):
     """A face's texture: None, ('one', text, mods) or ('three', [texts])."""
     for t in reversed(textures):
         if t[0] == 'name':
@@ -311,7 +311,7 @@ def read_mesh(r, name):
         t = r.peek()
         if t[1] in ('triangle', 'smooth_triangle'):
             corners, normals, uv, textures, _ = read_triangle(r, False)
-            entry.faces.append([corners, normals, uv, texture_spec(textures, []), IDENTITY])
+            entry.faces.append([corners, normals, uv, face_texture(textures, []), IDENTITY])
         elif t[0] == 'directive' and t[1].lstrip('#').strip() in ('local', 'declare'):
             while r.take()[1] != ';':
                 pass
@@ -422,8 +422,8 @@ def read_union(r, name):
     raw = []
     scope = read_union_members(r, raw)
     for corners, normals, uv, tex, mods, _, _ in raw:
-        spec = ('one', tex[0], tex[1]) if tex else None
-        entry.faces.append([corners, normals, uv, spec, chain(mods)])
+        own = ('one', tex[0], tex[1]) if tex else None
+        entry.faces.append([corners, normals, uv, own, chain(mods)])
     # The union's own textures and modifiers are its body items, in order.
     items = []
     for index, mod in enumerate(scope['mods']):
@@ -499,7 +499,7 @@ def convert(entries):
                 if item[0] == 'texture':
                     after = [i for i in entry.items[index + 1:] if i[0] != 'texture']
                     body_texture = add_transforms(item[1], after)
-        for corners, ns, uv, spec, member in entry.faces:
+        for corners, ns, uv, own, member in entry.faces:
             if zero_area(corners):
                 continue
             m = compose(member, body)
@@ -519,14 +519,14 @@ def convert(entries):
             uids = [intern(uvs, '<%s>' % ', '.join(canonical(x) for x in c)) for c in uv] \
                 if uv else None
             tids = None
-            if spec is not None and spec[0] == 'three':
-                tids = [intern(textures, t) for t in spec[1]]
-            elif spec is not None:
+            if own is not None and own[0] == 'three':
+                tids = [intern(textures, t) for t in own[1]]
+            elif own is not None:
                 # A face's own texture moves with everything after it: the member's modifiers
-                # that followed it (in spec), and the body's (baked here, or written after the
+                # that followed it (kept with it), and the body's (baked here, or written after the
                 # blocks, which move the texture_list along).
-                after = spec[2] + ([] if object_path else body_mods)
-                tids = [intern(textures, add_transforms(spec[1], after))]
+                after = own[2] + ([] if object_path else body_mods)
+                tids = [intern(textures, add_transforms(own[1], after))]
             elif body_texture is not None:
                 tids = [intern(textures, body_texture)]
             faces.append((vids, nids, uids, tids))
