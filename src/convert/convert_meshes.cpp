@@ -12,7 +12,6 @@
 #include "convert/tail_plan.h"
 #include "state/transform.h"
 #include "text/format.h"
-#include "text/names.h"
 #include "text/text_file.h"
 
 namespace polyknit {
@@ -109,16 +108,6 @@ inline void Index(std::uint32_t id, PodVector<std::uint32_t>& remap,
     }
 }
 
-// True when texture row `row` is the texture that `text` (a texture statement of the file)
-// became in the texture table.
-bool IsRowOf(const AppState& state, int row, const std::string& text) {
-    if (row <= 0 || row > state.LastTextureRow()) return false;
-    const TextureRow& texture = state.textures[static_cast<std::size_t>(row)];
-    const std::string_view identifier = TextureIdentifier(text);
-    return identifier.empty() ? texture.text == text
-                              : texture.text.empty() && texture.name == identifier;
-}
-
 // The texture of a baked mesh: the texture it had before its modifiers, which must move with
 // it, now takes them along inside; a texture after them applies where the mesh now is, as
 // written. Empty where the mesh's texture row stands (no texture, or one the user gave).
@@ -137,7 +126,8 @@ std::string BakedTexture(AppState& state, const MeshRow& mesh) {
         }
     }
     const bool ownStands =
-        own >= 0 && IsRowOf(state, mesh.textureRow, mesh.tail[static_cast<std::size_t>(own)].text);
+        own >= 0 && mesh.textureRow > 0 &&
+        mesh.textureRow == FileTextureRow(state, mesh.tail[static_cast<std::size_t>(own)].text);
     if (ownStands && after.empty()) {
         const std::string& text = mesh.tail[static_cast<std::size_t>(own)].text;
         const std::size_t close = text.rfind('}');

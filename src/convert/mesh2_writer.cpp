@@ -10,7 +10,6 @@
 
 #include "convert/scene_parts.h"
 #include "text/format.h"
-#include "text/names.h"
 #include "text/number_codec.h"
 #include "text/text_file.h"
 
@@ -123,15 +122,8 @@ void ForEachOutputFace(const AppState& state, Face&& face) {
 // that name.
 std::vector<int> TriangleTextureRows(const AppState& state) {
     std::vector<int> rows;
-    for (const std::string& name : state.scan.textureNames) {
-        int found = 0;
-        const bool text = IsTextureText(name);
-        for (int t = 1; t <= state.LastTextureRow() && found == 0; ++t) {
-            const TextureRow& row = state.textures[static_cast<std::size_t>(t)];
-            if (text ? row.text == name : row.text.empty() && row.name == name) found = t;
-        }
-        rows.push_back(found);
-    }
+    for (const std::string& name : state.scan.textureNames)
+        rows.push_back(FileTextureRow(state, name));
     return rows;
 }
 

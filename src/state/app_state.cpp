@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/names.h"
 #include "text/number_codec.h"
 #include "text/text_file.h"
 
@@ -61,6 +62,16 @@ void DeriveViewValues(ScanResult& s) {
 double PreviewViewSize(const AppState& state) {
     const double v = state.scan.viewSize;
     return (v > 0 && std::isfinite(v)) ? v : 1.0;
+}
+
+int FileTextureRow(const AppState& state, std::string_view texture) {
+    const std::string_view identifier = TextureName(texture);
+    for (int t = 1; t <= state.LastTextureRow(); ++t) {
+        const TextureRow& row = state.textures[static_cast<std::size_t>(t)];
+        if (identifier.empty() ? row.text == texture : row.text.empty() && row.name == identifier)
+            return t;
+    }
+    return 0;
 }
 
 bool IsModifier(BodyItemKind kind) {

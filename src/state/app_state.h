@@ -230,6 +230,12 @@ double PreviewViewSize(const AppState& state);
 // several (a layered texture stays in the tail).
 int OwnTextureItem(const MeshRow& mesh);
 
+// The row of the texture table that stands for a texture of the file, `texture` being a bare
+// identifier ("Gold"), "texture { Gold }" or a whole texture text: the row of that name where
+// the texture is an identifier, else the row holding that text; 0 when there is none. A
+// file's identifiers are POV-Ray's, so they are matched case and all.
+int FileTextureRow(const AppState& state, std::string_view texture);
+
 // True for the tail statements that move the mesh.
 bool IsModifier(BodyItemKind kind);
 

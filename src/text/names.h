@@ -20,4 +20,10 @@ inline bool IsTextureText(std::string_view name) {
     return name.find('{') != std::string_view::npos;
 }
 
+// The identifier a texture of the file stands for: the texture itself where it is a bare
+// identifier ("Gold"), NAME of "texture { NAME }", else (a whole texture text) empty.
+inline std::string_view TextureName(std::string_view texture) {
+    return IsTextureText(texture) ? TextureIdentifier(texture) : texture;
+}
+
 }  // namespace polyknit
