@@ -132,7 +132,7 @@ std::vector<int> TriangleTextureRows(const AppState& state) {
 struct UvIndex {
     std::vector<std::string> texts;
     std::vector<std::uint32_t> remap;        // scan uv index -> output index; kNoId: not written
-    std::uint32_t none = VectorPool::kNoId;  // the output index of "<0.0, 0.0>"
+    std::uint32_t none = VectorPool::kNoId;  // the output index of a corner without uv
 };
 
 UvIndex IndexUvs(const AppState& state) {
@@ -140,24 +140,25 @@ UvIndex IndexUvs(const AppState& state) {
     const ScanResult& scan = state.scan;
     if (scan.cornerUvs.empty()) return index;
     index.remap.assign(scan.uvTexts.size(), VectorPool::kNoId);
+    // A corner without uv shares the entry of a uv <0, 0> where the file has one (the scan's
+    // texts are distinct, so no other text can meet another).
+    const std::string kZero = "<0.0, 0.0>";
+    std::int32_t zero = -1;
+    for (std::size_t i = 0; i < scan.uvTexts.size() && zero < 0; ++i)
+        if (scan.uvTexts[i] == kZero) zero = static_cast<std::int32_t>(i);
     bool any = false;
     ForEachOutputFace(state, [&](const CornerRow*, std::size_t, std::int64_t first) {
         for (std::int64_t k = first; k < first + 3; ++k) {
-            const std::int32_t uv = scan.cornerUvs[static_cast<std::size_t>(k)];
-            if (uv >= 0) any = true;
+            const std::int32_t given = scan.cornerUvs[static_cast<std::size_t>(k)];
+            if (given >= 0) any = true;
+            const std::int32_t uv = given >= 0 ? given : zero;
             std::uint32_t& out = uv >= 0 ? index.remap[static_cast<std::size_t>(uv)] : index.none;
             if (out != VectorPool::kNoId) continue;
-            const std::string& text =
-                uv >= 0 ? scan.uvTexts[static_cast<std::size_t>(uv)] : std::string("<0.0, 0.0>");
-            // A corner without uv and a corner of uv <0, 0> share one entry.
-            for (std::size_t i = 0; i < index.texts.size() && out == VectorPool::kNoId; ++i)
-                if (index.texts[i] == text) out = static_cast<std::uint32_t>(i);
-            if (out == VectorPool::kNoId) {
-                out = static_cast<std::uint32_t>(index.texts.size());
-                index.texts.push_back(text);
-            }
+            out = static_cast<std::uint32_t>(index.texts.size());
+            index.texts.push_back(uv >= 0 ? scan.uvTexts[static_cast<std::size_t>(uv)] : kZero);
         }
     });
+    if (zero >= 0) index.none = index.remap[static_cast<std::size_t>(zero)];
     if (!any) index.texts.clear();
     return index;
 }

@@ -263,6 +263,25 @@ TEST(ConvertScene, WritesWhatTheMeshesHold) {
         EXPECT_NE(out.find("    <0.0, 2.0, 0.0>\r\n  }"), std::string::npos) << out;
         EXPECT_EQ(out.find("translate"), std::string::npos) << out;
     }
+    {
+        // uv for every face once any has it: a face without takes <0, 0>, one entry with a
+        // uv <0, 0> of the file.
+        Session s;
+        ASSERT_EQ(s.Load("scene.inc", "mesh { " + b.substr(0, b.find(" texture")) +
+                                          " uv_vectors <1,0>, <0,0>, <0,1> } " +
+                                          b.substr(0, b.find(" texture")) + " } }\n"),
+                  LoadOutcome::Loaded);
+        ASSERT_TRUE(ChooseOutput(s.state, s.controls, s.dir.File("out.inc")));
+        ASSERT_TRUE(ConvertScene(s.state, s.controls, "Mapped"));
+        const std::string out = ReadWholeFile(s.dir.File("out.inc"));
+        EXPECT_NE(out.find("  uv_vectors{\r\n    3,\r\n    <1.0, 0.0>,\r\n    <0.0, 0.0>,\r\n"
+                           "    <0.0, 1.0>\r\n  }"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("  uv_indices{\r\n    2,\r\n    <0, 1, 2>,\r\n    <1, 1, 1>\r\n  }"),
+                  std::string::npos)
+            << out;
+    }
 }
 
 struct ProcessCase {
