@@ -260,11 +260,6 @@ std::string DefaultOutput(const std::string& input) {
     return (path.parent_path() / (path.stem().string() + "_mesh2.inc")).string();
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
-}
-
 int Refuse(std::ostream& out, std::ostream& err, const std::string& message) {
     out << std::flush;
     err << message << '\n' << std::flush;
@@ -301,7 +296,7 @@ int RunConversion(const Settings& settings, std::ostream& out, std::ostream& err
 
     const std::string output =
         settings.output.empty() ? DefaultOutput(settings.input) : settings.output;
-    if (IsSameFile(settings.input, output)) {
+    if (IsInputFile(state, output)) {
         return Refuse(out, err, FileName(output) + " is the input file!  File not processed.");
     }
 
