@@ -327,6 +327,11 @@ std::string WithoutFlatTriangles(const std::string& text) {
     return out;
 }
 
+// The textures chess.inc names but does not declare (its scene, chess.pov, does).
+const char* const kChessTextures =
+    "#declare WHITE_KNIGHT_1 = texture { pigment { rgb <0.9, 0.9, 0.85> } finish { phong 0.6 } }\n"
+    "#declare BLACK_ROOK_1 = texture { pigment { rgb 0.15 } finish { phong 0.6 } }\n";
+
 std::vector<Fixture> Fixtures() {
     std::vector<Fixture> all;
     {
@@ -378,10 +383,7 @@ std::vector<Fixture> Fixtures() {
         f.input = kChessInc;
         f.convert = {"--classic", "-t", "Mesh000=WHITE_KNIGHT_1", "-t", "Mesh001=BLACK_ROOK_1"};
         f.classic = true;
-        f.declarations =
-            "#declare WHITE_KNIGHT_1 = texture { pigment { rgb <0.9, 0.9, 0.85> } "
-            "finish { phong 0.6 } }\n"
-            "#declare BLACK_ROOK_1 = texture { pigment { rgb 0.15 } finish { phong 0.6 } }\n";
+        f.declarations = kChessTextures;
         all.push_back(f);
     }
     {
@@ -390,10 +392,7 @@ std::vector<Fixture> Fixtures() {
         Fixture f;
         f.name = "PovrayChessPiecesWhole";
         f.input = kChessInc;
-        f.declarations =
-            "#declare WHITE_KNIGHT_1 = texture { pigment { rgb <0.9, 0.9, 0.85> } "
-            "finish { phong 0.6 } }\n"
-            "#declare BLACK_ROOK_1 = texture { pigment { rgb 0.15 } finish { phong 0.6 } }\n";
+        f.declarations = kChessTextures;
         all.push_back(f);
     }
     {
