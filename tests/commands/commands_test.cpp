@@ -223,20 +223,23 @@ TEST(LoadScene, ReadsWholeMeshes) {
 // What the object carries: the file's textures in its texture_list, a face's own texture
 // before its mesh's, and the statements the meshes share after the index blocks; meshes
 // whose modifiers differ are moved in their numbers instead.
+// The text a conversion of `scene` (all meshes, no choices) writes; empty where it fails.
+std::string ConvertedText(Session& s, const std::string& scene) {
+    if (s.Load("scene.inc", scene) != LoadOutcome::Loaded) return {};
+    if (!ChooseOutput(s.state, s.controls, s.dir.File("out.inc"))) return {};
+    if (!ConvertScene(s.state, s.controls, "MeshObject")) return {};
+    return ReadWholeFile(s.dir.File("out.inc"));
+}
+
 TEST(ConvertScene, WritesWhatTheMeshesHold) {
     const std::string a =
         "smooth_triangle { <0,0,0>, <0,0,1>, <1,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }";
     const std::string b = "triangle { <0,0,0>, <1,0,0>, <0,1,0> texture { Gold } }";
     {
         Session s;
-        ASSERT_EQ(s.Load("scene.inc", "mesh { " + a + " " + b +
-                                          " texture { Slate } translate x }\n"
-                                          "mesh { " +
-                                          a + " translate x }\n"),
-                  LoadOutcome::Loaded);
-        ASSERT_TRUE(ChooseOutput(s.state, s.controls, s.dir.File("out.inc")));
-        ASSERT_TRUE(ConvertScene(s.state, s.controls, "Both"));
-        const std::string out = ReadWholeFile(s.dir.File("out.inc"));
+        const std::string out =
+            ConvertedText(s, "mesh { " + a + " " + b + " texture { Slate } translate x }\nmesh { " +
+                                 a + " translate x }\n");
         EXPECT_NE(
             out.find(
                 "  texture_list{\r\n    2,\r\n    texture{Gold},\r\n    texture{Slate}\r\n  }"),
@@ -249,14 +252,8 @@ TEST(ConvertScene, WritesWhatTheMeshesHold) {
     }
     {
         Session s;
-        ASSERT_EQ(s.Load("scene.inc", "mesh { " + a +
-                                          " translate <1,0,0> }\n"
-                                          "mesh { " +
-                                          a + " scale 2 }\n"),
-                  LoadOutcome::Loaded);
-        ASSERT_TRUE(ChooseOutput(s.state, s.controls, s.dir.File("out.inc")));
-        ASSERT_TRUE(ConvertScene(s.state, s.controls, "Moved"));
-        const std::string out = ReadWholeFile(s.dir.File("out.inc"));
+        const std::string out =
+            ConvertedText(s, "mesh { " + a + " translate <1,0,0> }\nmesh { " + a + " scale 2 }\n");
         EXPECT_NE(out.find("    <1.0, 0.0, 0.0>,\r\n    <2.0, 0.0, 0.0>,\r\n    <1.0, 1.0, 0.0>,"),
                   std::string::npos)
             << out;
@@ -267,13 +264,9 @@ TEST(ConvertScene, WritesWhatTheMeshesHold) {
         // uv for every face once any has it: a face without takes <0, 0>, one entry with a
         // uv <0, 0> of the file.
         Session s;
-        ASSERT_EQ(s.Load("scene.inc", "mesh { " + b.substr(0, b.find(" texture")) +
-                                          " uv_vectors <1,0>, <0,0>, <0,1> } " +
-                                          b.substr(0, b.find(" texture")) + " } }\n"),
-                  LoadOutcome::Loaded);
-        ASSERT_TRUE(ChooseOutput(s.state, s.controls, s.dir.File("out.inc")));
-        ASSERT_TRUE(ConvertScene(s.state, s.controls, "Mapped"));
-        const std::string out = ReadWholeFile(s.dir.File("out.inc"));
+        const std::string flat = b.substr(0, b.find(" texture"));
+        const std::string out = ConvertedText(
+            s, "mesh { " + flat + " uv_vectors <1,0>, <0,0>, <0,1> } " + flat + " } }\n");
         EXPECT_NE(out.find("  uv_vectors{\r\n    3,\r\n    <1.0, 0.0>,\r\n    <0.0, 0.0>,\r\n"
                            "    <0.0, 1.0>\r\n  }"),
                   std::string::npos)
