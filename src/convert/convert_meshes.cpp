@@ -134,9 +134,7 @@ std::string BakedTexture(AppState& state, const MeshRow& mesh) {
         return text.substr(0, close) + modifiers + " " + text.substr(close);
     }
     if (own < 0 && mesh.textureRow == 0 && after.size() == 1) return after.front()->text;
-    if (!after.empty())
-        state.conversion.notes.push_back("The textures after the modifiers of " + mesh.name +
-                                         " are left out.");
+    if (!after.empty()) state.conversion.notes.push_back(TexturesAfterNote(mesh));
     return {};
 }
 

@@ -80,14 +80,16 @@ TailPlan PlanTail(const AppState& state) {
             plan.notes.push_back(mesh.name +
                                  " is converted without its modifiers: they are not "
                                  "all literal values.");
-        if (texturesAfter && !(moves && literal))
-            plan.notes.push_back("The textures after the modifiers of " + mesh.name +
-                                 " are left out.");
+        if (texturesAfter && !(moves && literal)) plan.notes.push_back(TexturesAfterNote(mesh));
         if (otherLeft)
             plan.notes.push_back("The object statements of " + mesh.name +
                                  " differ from the other meshes' and are left out.");
     }
     return plan;
+}
+
+std::string TexturesAfterNote(const MeshRow& mesh) {
+    return "The textures after the modifiers of " + mesh.name + " are left out.";
 }
 
 }  // namespace polyknit

@@ -27,4 +27,7 @@ struct TailPlan {
 // inside_vector is written when the included meshes agree on it (one given, or all equal).
 TailPlan PlanTail(const AppState& state);
 
+// The note for textures that stood after the modifiers of `mesh` and could not be kept.
+std::string TexturesAfterNote(const MeshRow& mesh);
+
 }  // namespace polyknit

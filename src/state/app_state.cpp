@@ -1,6 +1,5 @@
 #include "state/app_state.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "text/names.h"
