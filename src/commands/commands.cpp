@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "convert/convert_meshes.h"
 #include "preview/draw_preview.h"
@@ -107,11 +109,12 @@ std::string LeftOutNote(const LeftOutTriangles& leftOut) {
            PlainNumber(leftOut.firstLine) + ".";
 }
 
-LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& path) {
+std::optional<LoadOutcome> BeginLoad(AppState& state, Controls& controls, const std::string& path,
+                                     std::int64_t& size) {
     const std::string name = FileName(path);
 
     // Whether the file can be read is known before anything of the loaded file is forgotten.
-    std::int64_t size = 0;
+    size = 0;
     Status readable = FileSize(path, size);
     TextReader trial;
     if (readable.ok()) readable = trial.Open(path);
@@ -121,10 +124,9 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
     }
     trial.Close();
 
-    state.inFile.path = path;
-    ForgetLoadedFile(state, controls);
-
     if (size <= 1) {
+        state.inFile.path = path;
+        ForgetLoadedFile(state, controls);
         controls.SetMessage(name + " empty! File not loaded.");
         controls.SetInputSummary(
             "INPUT FILE\rFile size:  " + FormatValue(static_cast<double>(size), "#,0 bytes") +
@@ -134,9 +136,28 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
 
     controls.SetMessage("Scanning " + name + " for meshes.");
     state.startTime = std::chrono::steady_clock::now();
-    const Status scanned = state.reading == Reading::Classic
-                               ? ScanMeshes(path, state.scan, controls)
-                               : ScanWholeMeshes(path, state.scan, controls);
+    return std::nullopt;
+}
+
+Status ScanSceneFile(Reading reading, const std::string& path, ScanResult& scan,
+                     Controls& controls) {
+    return reading == Reading::Classic ? ScanMeshes(path, scan, controls)
+                                       : ScanWholeMeshes(path, scan, controls);
+}
+
+LoadOutcome FinishLoad(AppState& state, Controls& controls, const std::string& path,
+                       std::int64_t size, ScanResult& scan, const Status& scanned) {
+    const std::string name = FileName(path);
+    if (scanned.cancelled()) {
+        controls.SetProgress(0);
+        controls.SetMessage("Loading " + name + " cancelled.");
+        return LoadOutcome::Cancelled;
+    }
+    state.inFile.path = path;
+    ForgetLoadedFile(state, controls);
+    std::swap(state.scan, scan);
+    ClearScan(scan);
+
     // Every mesh is listed checked and included.
     for (const MeshRow& mesh : state.scan.meshes) controls.AddMeshEntry(MeshEntryText(mesh));
     state.view.includedCount = state.scan.MeshCount();
@@ -172,6 +193,15 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
     return LoadOutcome::Loaded;
 }
 
+LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& path) {
+    std::int64_t size = 0;
+    if (const std::optional<LoadOutcome> done = BeginLoad(state, controls, path, size))
+        return *done;
+    ScanResult scan;
+    const Status scanned = ScanSceneFile(state.reading, path, scan, controls);
+    return FinishLoad(state, controls, path, size, scan, scanned);
+}
+
 bool IsInputFile(const AppState& state, const std::string& path) {
     if (!state.inFile.IsSet()) return false;
     std::error_code ec;
@@ -194,7 +224,7 @@ bool ChooseOutput(AppState& state, Controls& controls, const std::string& path) 
     return true;
 }
 
-bool ConvertScene(AppState& state, Controls& controls, const std::string& objectName) {
+bool CheckConversion(AppState& state, Controls& controls, const std::string& objectName) {
     if (!IsValidName(objectName)) {
         controls.SetMessage("Invalid object name!  File not processed.");
         controls.FocusObjectName();
@@ -215,12 +245,26 @@ bool ConvertScene(AppState& state, Controls& controls, const std::string& object
         return false;
     }
     state.output.objectName = objectName;
-    if (const Status written = ConvertMeshes(state, controls); !written.ok()) {
+    return true;
+}
+
+bool ReportConversion(const AppState& state, Controls& controls, const Status& written) {
+    if (written.cancelled()) {
+        controls.SetProgress(0);
+        controls.SetMessage("Conversion cancelled. File not processed.");
+        return false;
+    }
+    if (!written.ok()) {
         controls.SetMessage("Could not write " + state.outFile.Name() + ": " + written.reason +
                             ". File not processed.");
         return false;
     }
     return true;
+}
+
+bool ConvertScene(AppState& state, Controls& controls, const std::string& objectName) {
+    if (!CheckConversion(state, controls, objectName)) return false;
+    return ReportConversion(state, controls, ConvertMeshes(state, controls));
 }
 
 }  // namespace polyknit

@@ -2,11 +2,14 @@
 // command-line converter) asks for the file name and the overwrite answer, then calls these.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "state/app_state.h"
 #include "state/controls.h"
 #include "text/names.h"
+#include "text/status.h"
 
 namespace polyknit {
 
@@ -15,11 +18,28 @@ enum class LoadOutcome {
     Empty,       // 0 or 1 byte: "... empty! File not loaded."
     NoMeshes,    // scanned, no mesh found
     Loaded,      // at least one mesh
+    Cancelled,   // the user stopped the scan: nothing of the loaded file forgotten
 };
 
 // The Input command for the chosen file `path` (never empty: a cancelled dialog never calls).
 // A file that cannot be opened or read gives "Could not open NAME: REASON.".
 LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& path);
+
+// LoadScene in its three steps, for a window that scans on a worker thread.
+// BeginLoad checks that `path` can be read and gives its `size`; it gives the outcome when the
+// load ends there (Unreadable, Empty), else nothing, having said "Scanning NAME for meshes.".
+std::optional<LoadOutcome> BeginLoad(AppState& state, Controls& controls, const std::string& path,
+                                     std::int64_t& size);
+// The scan itself, with the reading `reading`, into `scan`: it touches nothing else, so it may
+// run on another thread (with `controls` safe to call from there). Status::Cancelled() when
+// the user stopped it.
+Status ScanSceneFile(Reading reading, const std::string& path, ScanResult& scan,
+                     Controls& controls);
+// Takes the finished scan into `state` (leaving `scan` empty) and does what follows a load:
+// the mesh list, the summaries, the preview, the first selection and the message. A cancelled
+// scan changes nothing of the loaded file and says "Loading NAME cancelled.".
+LoadOutcome FinishLoad(AppState& state, Controls& controls, const std::string& path,
+                       std::int64_t size, ScanResult& scan, const Status& scanned);
 
 // The mesh list's entry for `mesh`: "Mesh000 (212 faces)", with the declared name and "union"
 // where they apply ("Mesh001 Link_2 union (24 faces)").
@@ -50,5 +70,13 @@ bool ChooseOutput(AppState& state, Controls& controls, const std::string& path);
 // false with the reason in the message panel, "Could not write NAME: REASON. File not
 // processed." when the writing failed.
 bool ConvertScene(AppState& state, Controls& controls, const std::string& objectName);
+
+// ConvertScene in its steps, for a window that converts on a worker thread: CheckConversion
+// refuses what ConvertScene refuses (true when the conversion may start); ConvertMeshes
+// (convert/convert_meshes.h) converts and writes; ReportConversion says why a conversion that
+// failed or was cancelled ("Conversion cancelled. File not processed.") wrote nothing, and
+// gives true for one that was written.
+bool CheckConversion(AppState& state, Controls& controls, const std::string& objectName);
+bool ReportConversion(const AppState& state, Controls& controls, const Status& written);
 
 }  // namespace polyknit

@@ -242,6 +242,10 @@ Status ConvertMeshes(AppState& state, Controls& controls) {
                 controls.SetProgress(static_cast<float>(done * 100 / total));
                 controls.SetMessage("Converting to mesh2. (" + FormatValue(done / total, "0%") +
                                     ")");
+                if (controls.CancelRequested()) {
+                    controls.SetProgress(0);
+                    return Status::Cancelled();
+                }
             }
         }
     }

@@ -47,7 +47,11 @@ class WriteProgress {
         controls_.SetMessage("Writing file " + name_ + ". (" + FormatValue(done / total, "0%") +
                              ")");
         controls_.SetProgress(static_cast<float>(done * 100 / total));
+        if (controls_.CancelRequested()) stopped_ = true;
     }
+    // The user stopped the writing at a report: the lines left are passed over and the
+    // temporary file is removed.
+    bool Stopped() const { return stopped_; }
 
   private:
     Controls& controls_;
@@ -56,6 +60,7 @@ class WriteProgress {
     std::int64_t step_;
     std::int64_t next_;
     std::int64_t count_ = 0;
+    bool stopped_ = false;
 };
 
 void WriteVectorBlock(TextWriter& writer, WriteProgress& progress, const VectorPool& pool,
@@ -63,7 +68,7 @@ void WriteVectorBlock(TextWriter& writer, WriteProgress& progress, const VectorP
     writer.WriteLine(opening);
     WriteCountLine(writer, static_cast<std::int64_t>(list.size()));
     const std::size_t last = list.size() - 1;
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    for (std::size_t i = 0; i < list.size() && !progress.Stopped(); ++i) {
         progress.Step();
         // "    " + text + "," + CR LF, formed in the writer's buffer.
         char* o = writer.Claim(VectorPool::kMaxText + 16);
@@ -270,6 +275,7 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     const PodVector<std::int32_t>& cornerTextures = state.scan.cornerTextures;
     ForEachOutputFace(state, [&](const CornerRow* c, std::size_t m, std::int64_t first) {
         const int textureRow = state.scan.meshes[m].textureRow;
+        if (progress.Stopped()) return;
         const int baked =
             state.conversion.bakedTexture.empty() ? -1 : state.conversion.bakedTexture[m];
         progress.Step();
@@ -313,6 +319,7 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     WriteCountLine(writer, faces);
     f = 0;
     ForEachOutputFace(state, [&](const CornerRow* c, std::size_t, std::int64_t) {
+        if (progress.Stopped()) return;
         progress.Step();
         char* o = writer.Claim(128);
         std::memcpy(o, "    ", 4);
@@ -331,6 +338,7 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
         WriteCountLine(writer, faces);
         f = 0;
         ForEachOutputFace(state, [&](const CornerRow*, std::size_t, std::int64_t first) {
+            if (progress.Stopped()) return;
             std::uint32_t at[3];
             for (int i = 0; i < 3; ++i) {
                 const std::int32_t uv = state.scan.cornerUvs[static_cast<std::size_t>(first + i)];
@@ -353,6 +361,7 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
         writer.WriteLine(statement);
     }
 
+    if (progress.Stopped()) return Status::Cancelled();  // the temporary goes with the writer
     writer.WriteLine("}");
     writer.WriteBlankLines();
     if (state.output.withScene) {

@@ -190,11 +190,18 @@ Status ScanStream(TextReader& stream, const std::string& name, std::int64_t size
     // Progress follows the bytes read: about a hundred steps, one per whole percent, at the
     // scanner's own checkpoints and at every block the reader takes from the file.
     struct Progress {
-        const TextReader& stream;
+        TextReader& stream;
         Controls& controls;
         const std::string& name;
         double size;
         long long shownPercent = 0;
+        bool cancelled = false;
+        // Asked at every block and every whole percent: a stop is seen within a block.
+        void CheckCancel() {
+            if (cancelled || !controls.CancelRequested()) return;
+            cancelled = true;
+            stream.Stop();
+        }
         void Show() {
             const double fraction = static_cast<double>(stream.BytesRead()) / size;
             const long long percent = std::llround(fraction * 100);
@@ -203,10 +210,16 @@ Status ScanStream(TextReader& stream, const std::string& name, std::int64_t size
             controls.SetProgress(static_cast<float>(fraction * 100));
             controls.SetMessage("Scanning " + name + " for meshes. (" +
                                 FormatValue(fraction, "0%") + ")");
+            CheckCancel();
         }
     };
     Progress shown{stream, controls, name, static_cast<double>(std::max<std::int64_t>(1, size))};
-    stream.SetBlockHook([](void* p) { static_cast<Progress*>(p)->Show(); }, &shown);
+    stream.SetBlockHook(
+        [](void* p) {
+            static_cast<Progress*>(p)->Show();
+            static_cast<Progress*>(p)->CheckCancel();
+        },
+        &shown);
     const auto progress = [&] { shown.Show(); };
 
     LineCursor cursor{stream, stream.ReadLine()};
@@ -274,8 +287,12 @@ Status ScanStream(TextReader& stream, const std::string& name, std::int64_t size
     quick.Settle(scan);  // the last triangle's new texts
     Status read = stream.ReadStatus();
     stream.Close();
-    if (!scan.meshes.empty()) DeriveViewValues(scan);
     controls.SetProgress(0);
+    if (shown.cancelled) {
+        ClearScan(scan);
+        return Status::Cancelled();
+    }
+    if (!scan.meshes.empty()) DeriveViewValues(scan);
     return read;
 }
 

@@ -100,6 +100,12 @@ class PovLexer {
         state_ = mark.state;
     }
 
+    // Ends the text where the lexer stands: what follows gives End (a stopped scan).
+    void StopHere() {
+        size_ = pos_;
+        last_ = true;
+    }
+
   private:
     // Passes over the open comments from pos_; false where the buffer ends first.
     bool PassComments();

@@ -314,6 +314,8 @@ class WholeScanner {
           mapped_(mapped) {}
 
     void Run();
+    // The user stopped the scan at one of its progress points.
+    bool Cancelled() const { return cancelled_; }
 
   private:
     // -- progress
@@ -398,6 +400,7 @@ class WholeScanner {
     QuickVectorReader quick_;
     bool initialise_ = true;
     bool fileEnded_ = false;
+    bool cancelled_ = false;
     std::size_t nextProgress_ = 0;
     long long shownPercent_ = 0;
     bool mapped_ = false;
@@ -435,6 +438,13 @@ void WholeScanner::FollowReading() {
 }
 
 void WholeScanner::ShowProgress() {
+    if (!cancelled_ && controls_.CancelRequested()) {
+        // The text ends here for every reader of it: the scan winds up as at the file's end.
+        cancelled_ = true;
+        text_ = text_.substr(0, lexer_.Offset());
+        lexer_.StopHere();
+        return;
+    }
     const double size = static_cast<double>(std::max<std::size_t>(1, text_.size()));
     const double fraction = static_cast<double>(lexer_.Offset()) / size;
     const long long percent = std::llround(fraction * 100);
@@ -1397,12 +1407,18 @@ void WholeScanner::Run() {
     ShowProgress();
 }
 
-void ScanText(std::string_view text, const std::string& name, ScanResult& scan, Controls& controls,
-              bool mapped = false) {
+// Fails only when the user stopped the scan; the scan is then emptied.
+Status ScanText(std::string_view text, const std::string& name, ScanResult& scan,
+                Controls& controls, bool mapped = false) {
     WholeScanner scanner(text, name, scan, controls, mapped);
     scanner.Run();
-    if (!scan.meshes.empty()) DeriveViewValues(scan);
     controls.SetProgress(0);
+    if (scanner.Cancelled()) {
+        ClearScan(scan);
+        return Status::Cancelled();
+    }
+    if (!scan.meshes.empty()) DeriveViewValues(scan);
+    return Status::Success();
 }
 
 // The last part of a path: the file's name.
@@ -1435,24 +1451,23 @@ Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& cont
     const auto size = static_cast<std::size_t>(info.st_size);
     if (size == 0) {
         ::close(fd);
-        ScanText({}, BaseName(path), scan, controls);
-        return Status::Success();
+        return ScanText({}, BaseName(path), scan, controls);
     }
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     const int mapError = errno;
     ::close(fd);
     if (map == MAP_FAILED) return fail(Status::FromErrno(mapError));
     (void)::madvise(map, size, MADV_SEQUENTIAL);
-    ScanText(std::string_view(static_cast<const char*>(map), size), BaseName(path), scan, controls,
-             true);
+    const Status scanned = ScanText(std::string_view(static_cast<const char*>(map), size),
+                                    BaseName(path), scan, controls, true);
     ::munmap(map, size);
-    return Status::Success();
+    return scanned;
 }
 
 void ScanWholeMeshesInText(std::string_view text, const std::string& name, ScanResult& scan,
                            Controls& controls) {
     ClearScan(scan);
-    ScanText(text, name, scan, controls);
+    (void)ScanText(text, name, scan, controls);
 }
 
 }  // namespace polyknit

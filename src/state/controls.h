@@ -79,6 +79,11 @@ class Controls {
     }
 
     virtual void SetEnabled(ControlGroup group, bool enabled) { (void)group, (void)enabled; }
+
+    // Whether the user asked to stop the command running (a load or a conversion). Long
+    // operations ask at their progress points, from the thread that called them, and then
+    // return Status::Cancelled() having changed nothing the user keeps.
+    virtual bool CancelRequested() { return false; }
 };
 
 }  // namespace polyknit

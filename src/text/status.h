@@ -26,6 +26,12 @@ struct [[nodiscard]] Status {
     }
     // A failure for the errno value `err`, as strerror words it.
     static Status FromErrno(int err) { return Failure(std::strerror(err)); }
+    // The user stopped the operation (Controls::CancelRequested); nothing it would have
+    // changed has changed.
+    static Status Cancelled() { return {kCancelledReason}; }
+    bool cancelled() const { return reason == kCancelledReason; }
+
+    static constexpr const char* kCancelledReason = "Cancelled";
 };
 
 }  // namespace polyknit

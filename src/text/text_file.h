@@ -64,6 +64,13 @@ class TextReader {
         hookContext_ = context;
     }
 
+    // Reads nothing more from the file: the lines already in the buffer are still given, then
+    // the stream ends (a stopped scan). May be called from the block hook.
+    void Stop() {
+        eof_ = true;
+        pending_.clear();
+    }
+
     void Close();
 
   private:

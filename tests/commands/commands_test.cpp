@@ -114,6 +114,45 @@ TEST(LoadScene, AFileThatCannotBeOpenedForgetsNothing) {
     EXPECT_EQ(s.state.inFile.Name(), "first.inc");
 }
 
+// A stop at any of the scan's questions, first, middle or last, in either reading: the loaded
+// file stays as it was, lists, summaries and all.
+TEST(LoadScene, AStoppedScanForgetsNothing) {
+    std::string big;
+    for (int i = 0; i < 300; ++i) big += kTwoMeshes;
+    for (const Reading reading : {Reading::Whole, Reading::Classic}) {
+        Session s;
+        s.state.reading = reading;
+        ASSERT_EQ(s.Load("first.inc", kTwoMeshes), LoadOutcome::Loaded);
+        const std::string path = s.dir.Write("big.inc", big);
+        s.controls.cancelAfter = 1 << 30;  // counts the questions of a whole scan
+        {
+            AppState other;
+            ResetToStartDefaults(other);
+            other.reading = reading;
+            ASSERT_EQ(LoadScene(other, s.controls, path), LoadOutcome::Loaded);
+        }
+        const int asks = s.controls.cancelAsks;
+        ASSERT_GT(asks, 2);
+        for (const int stopAt : {0, asks / 2, asks - 1}) {
+            const std::vector<std::string> entries = s.controls.meshEntries;
+            const std::string summary = s.controls.inputSummary;
+            s.controls.cancelAsks = 0;
+            s.controls.cancelAfter = stopAt;
+            EXPECT_EQ(LoadScene(s.state, s.controls, path), LoadOutcome::Cancelled) << stopAt;
+            EXPECT_EQ(s.controls.message, "Loading big.inc cancelled.");
+            EXPECT_EQ(s.controls.meshEntries, entries);
+            EXPECT_EQ(s.controls.inputSummary, summary);
+            EXPECT_EQ(s.controls.progress, 0);
+            EXPECT_TRUE(s.state.loaded);
+            EXPECT_EQ(s.state.scan.MeshCount(), 2);
+            EXPECT_EQ(s.state.inFile.Name(), "first.inc");
+        }
+        s.controls.cancelAfter = -1;
+        EXPECT_EQ(LoadScene(s.state, s.controls, path), LoadOutcome::Loaded);
+        EXPECT_EQ(s.state.scan.MeshCount(), 600);
+    }
+}
+
 TEST(LoadScene, KeepsViewSettingsAndOutputOptionsAcrossLoads) {
     Session s;
     s.state.view.angles = {30, -45};
@@ -375,6 +414,38 @@ TEST(ConvertScene, AFailedWriteKeepsThePreviousOutput) {
     EXPECT_EQ(s.controls.message, "Could not write out.inc: Is a directory. File not processed.");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.dir.path()), {}), 2);
     EXPECT_FALSE(first.empty());
+}
+
+// A stop at any question of the conversion, in the indexing or the writing: the existing
+// output stays byte for byte and no temporary file is left.
+TEST(ConvertScene, AStoppedConversionWritesNothing) {
+    Session s;
+    std::string big;
+    for (int i = 0; i < 200; ++i) big += kTwoMeshes;
+    ASSERT_EQ(s.Load("scene.inc", big), LoadOutcome::Loaded);
+    const std::string out = s.dir.Write("out.inc", "old content\n");
+    ASSERT_TRUE(ChooseOutput(s.state, s.controls, out));
+    s.controls.cancelAsks = 0;
+    s.controls.cancelAfter = 1 << 30;
+    const std::string empty = s.dir.File("empty.inc");
+    s.state.outFile.path = empty;
+    ASSERT_TRUE(ConvertScene(s.state, s.controls, "Counted"));
+    std::filesystem::remove(empty);
+    s.state.outFile.path = out;
+    const int asks = s.controls.cancelAsks;
+    ASSERT_GT(asks, 100);  // the indexing's reports and the writing's
+    for (const int stopAt : {0, asks / 4, asks / 2, asks - 1}) {
+        s.controls.cancelAsks = 0;
+        s.controls.cancelAfter = stopAt;
+        EXPECT_FALSE(ConvertScene(s.state, s.controls, "Stopped")) << stopAt;
+        EXPECT_EQ(s.controls.message, "Conversion cancelled. File not processed.");
+        EXPECT_EQ(s.controls.progress, 0);
+        EXPECT_EQ(ReadWholeFile(out), "old content\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.dir.path()), {}), 2);
+    }
+    s.controls.cancelAfter = -1;
+    EXPECT_TRUE(ConvertScene(s.state, s.controls, "Whole"));
+    EXPECT_NE(ReadWholeFile(out).find("#declare Whole="), std::string::npos);
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ class RecordingControls : public Controls {
     void SetSurfaceToolTip(const std::string& text) override;
     void SetScrollPositions(int horizontal, int vertical) override;
     void SetEnabled(ControlGroup group, bool on) override;
+
+    // The user's stop: CancelRequested answers true from its (cancelAfter + 1)th question on;
+    // -1 never. cancelAsks counts the questions.
+    int cancelAfter = -1;
+    int cancelAsks = 0;
+    bool CancelRequested() override { return cancelAfter >= 0 && cancelAsks++ >= cancelAfter; }
 };
 
 // Joins `lines` with a single carriage return, as the summary labels do.
