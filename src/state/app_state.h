@@ -151,6 +151,7 @@ struct ViewState {
     ShowMode showMode = ShowMode::All;
     ViewAngles angles;
     bool perspective = false;
+    bool shaded = false;  // faces filled and lit from the eye, instead of their edges as lines
     std::int64_t includedCount = 0;  // meshes included, kept with every change
 };
 
@@ -194,6 +195,7 @@ struct AppState {
     FileRef outFile;
     bool loaded = false;               // a file with meshes is loaded
     Reading reading = Reading::Whole;  // how the next load reads its file
+    int scanThreads = 0;               // threads the scan may use; 0: one per hardware thread
 
     ScanResult scan;
     ViewState view;
