@@ -50,9 +50,18 @@ int Main(int argc, char** argv) {
     window.show();
 
     // Once the window is on the screen: the file, then the about box over the window.
+    // The view options apply to the loaded file, once its load has ended.
     QTimer::singleShot(0, &window, [&] {
         if (!file.isEmpty()) window.OpenFile(file);
-        if (!view.isEmpty()) window.ApplyViewOptions(view);
+        if (!view.isEmpty()) {
+            if (window.Busy()) {
+                QObject::connect(
+                    &window, &MainWindow::CommandFinished, &window,
+                    [&] { window.ApplyViewOptions(view); }, Qt::SingleShotConnection);
+            } else {
+                window.ApplyViewOptions(view);
+            }
+        }
         if (showAbout) dialogs.ShowAbout(nullptr);
     });
     return app.exec();

@@ -20,9 +20,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTime>
@@ -31,12 +33,16 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "commands/commands.h"
+#include "convert/convert_meshes.h"
 #include "preview/draw_preview.h"
 #include "preview/mesh_list.h"
 #include "preview/view_controls.h"
 #include "text/text_file.h"
+#include "ui/background_command.h"
 #include "ui/dialogs.h"
 #include "ui/entry_list.h"
 #include "ui/geometry_store.h"
@@ -85,7 +91,11 @@ QLabel* PanelLabel(const QString& name, const QString& text, QWidget* parent) {
 }  // namespace
 
 MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), state_(state), dialogs_(dialogs), units_(ScreenUnits()) {
+    : QMainWindow(parent),
+      state_(state),
+      dialogs_(dialogs),
+      units_(ScreenUnits()),
+      command_(std::make_unique<BackgroundCommand>(*this)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Polyknit"));
     setWindowIcon(WindowIcon());
@@ -126,7 +136,8 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
     }
 }
 
-MainWindow::~MainWindow() = default;
+// The worker goes first: nothing it queues reaches a window being taken apart.
+MainWindow::~MainWindow() { command_.reset(); }
 
 void MainWindow::BuildToolbars(QWidget* client) {
     const auto makeAction = [this](const QString& key, const QString& caption, const QString& tip,
@@ -318,8 +329,17 @@ void MainWindow::BuildStatusBar() {
     about_->setCursor(Qt::PointingHandCursor);
     about_->installEventFilter(this);
 
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), bar);
+    cancelButton_->setObjectName(QStringLiteral("cancel"));
+    cancelButton_->setToolTip(QStringLiteral("Stop loading or converting (Esc)."));
+    cancelButton_->setFixedHeight(units_.Px(390) - 4);
+    cancelButton_->hide();
+    cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelKey_->setEnabled(false);
+
     bar->addWidget(status);
     bar->addWidget(message_, 1);
+    bar->addPermanentWidget(cancelButton_);
     bar->addPermanentWidget(date_);
     bar->addPermanentWidget(time_);
     bar->addPermanentWidget(about_);
@@ -482,6 +502,8 @@ void MainWindow::Connect() {
     connect(output_, &QAction::triggered, this, &MainWindow::RunOutput);
     connect(process_, &QAction::triggered, this, &MainWindow::RunProcess);
     connect(quit_, &QAction::triggered, this, &QWidget::close);
+    connect(cancelButton_, &QPushButton::clicked, this, &MainWindow::CancelCommand);
+    connect(cancelKey_, &QShortcut::activated, this, &MainWindow::CancelCommand);
 
     connect(meshList_, &EntryList::EntryChecked, this,
             [this](int row, bool checked) { SetMeshIncluded(state_, *this, row, checked); });
@@ -569,7 +591,13 @@ void MainWindow::LayOut() {
     place(preview_, shift, 0, grow, grow);
     place(pitchBar_, shift + grow, 0, 0, grow);
     place(yawBar_, shift, grow, grow, 0);
-    if (preview_->size() != before && state_.loaded) DrawPreview(state_, *this);
+    if (preview_->size() != before && state_.loaded) {
+        // A conversion may be adding to the vector texts the picture is drawn from.
+        if (command_->Running() && !groupEnabled_[static_cast<std::size_t>(ControlGroup::View)])
+            redrawAfterBusy_ = true;
+        else
+            DrawPreview(state_, *this);
+    }
 }
 
 void MainWindow::PlaceOnScreen() {
@@ -631,11 +659,65 @@ void MainWindow::RunInput() {
 }
 
 void MainWindow::OpenFile(const QString& path) {
-    if (LoadScene(state_, *this, LocalPath(path)) != LoadOutcome::Unreadable) {
+    if (command_->Running()) return;
+    const std::string local = LocalPath(path);
+    std::int64_t size = 0;
+    if (const std::optional<LoadOutcome> ended = BeginLoad(state_, *this, local, size)) {
+        ShowOpened(path, static_cast<int>(*ended));
+        return;
+    }
+    // The scan fills a table of its own: the loaded file stays whole until it has ended.
+    auto scan = std::make_shared<ScanResult>();
+    const Reading reading = state_.reading;
+    SetBusy(true, false);
+    command_->Start(
+        [reading, local, scan](Controls& controls) {
+            return ScanSceneFile(reading, local, *scan, controls);
+        },
+        [this, path, local, size, scan](const Status& scanned) {
+            SetBusy(false, false);
+            const LoadOutcome outcome = FinishLoad(state_, *this, local, size, *scan, scanned);
+            ShowOpened(path, static_cast<int>(outcome));
+            emit CommandFinished();
+        });
+}
+
+void MainWindow::ShowOpened(const QString& path, int outcome) {
+    const auto ended = static_cast<LoadOutcome>(outcome);
+    if (ended != LoadOutcome::Unreadable && ended != LoadOutcome::Cancelled) {
         AddRecentFile(path);
         ShowRecentFiles();
     }
     ShowLoadedFile();
+}
+
+bool MainWindow::Busy() const { return command_->Running(); }
+
+void MainWindow::CancelCommand() {
+    if (!command_->Running()) return;
+    command_->Cancel();
+    cancelButton_->setEnabled(false);  // until the command has stopped
+}
+
+void MainWindow::SetBusy(bool busy, bool viewToo) {
+    constexpr ControlGroup kOff[] = {ControlGroup::OutputButton, ControlGroup::ProcessButton,
+                                     ControlGroup::Meshes, ControlGroup::OutputOptions};
+    if (busy) {
+        groupsBeforeBusy_ = groupEnabled_;
+        for (const ControlGroup group : kOff) SetEnabled(group, false);
+        if (viewToo) SetEnabled(ControlGroup::View, false);
+    } else {
+        const std::array<bool, 5> before = groupsBeforeBusy_;
+        for (std::size_t g = 0; g < before.size(); ++g)
+            SetEnabled(static_cast<ControlGroup>(g), before[g]);
+        if (redrawAfterBusy_ && state_.loaded) DrawPreview(state_, *this);
+        redrawAfterBusy_ = false;
+    }
+    input_->setEnabled(!busy);
+    recentMenu_->setEnabled(!busy && !recentMenu_->actions().isEmpty());
+    cancelButton_->setEnabled(true);
+    cancelButton_->setVisible(busy);
+    cancelKey_->setEnabled(busy);
 }
 
 QString ProposedOutputFile(const QString& inputFile) {
@@ -662,12 +744,25 @@ void MainWindow::RunOutput() {
 }
 
 void MainWindow::RunProcess() {
+    if (command_->Running()) return;
     const std::string name = objectNameBox_->text().toStdString();
-    if (!ConvertScene(state_, *this, name) && !IsValidName(name)) {
-        MarkFieldInvalid(objectNameBox_,
-                         QStringLiteral("Invalid object name: letters, digits and _, no digit "
-                                        "first."));
+    if (!CheckConversion(state_, *this, name)) {
+        if (!IsValidName(name)) {
+            MarkFieldInvalid(objectNameBox_,
+                             QStringLiteral("Invalid object name: letters, digits and _, no "
+                                            "digit first."));
+        }
+        return;
     }
+    // The conversion reads the tables and the choices, and adds the texts of moved meshes to
+    // the vector texts: everything that changes them is off until it has ended.
+    SetBusy(true, true);
+    command_->Start([this](Controls& controls) { return ConvertMeshes(state_, controls); },
+                    [this](const Status& written) {
+                        SetBusy(false, true);
+                        ReportConversion(state_, *this, written);
+                        emit CommandFinished();
+                    });
 }
 
 void MainWindow::ApplyViewOptions(const QString& options) {
@@ -779,6 +874,7 @@ void MainWindow::SetScrollPositions(int horizontal, int vertical) {
 }
 
 void MainWindow::SetEnabled(ControlGroup group, bool enabled) {
+    groupEnabled_[static_cast<std::size_t>(group)] = enabled;
     switch (group) {
         case ControlGroup::OutputButton:
             output_->setEnabled(enabled);
@@ -822,6 +918,9 @@ QString MainWindow::Message() const { return message_->text(); }
 // ---- window events -------------------------------------------------------------------------
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A load or conversion running stops: a load keeps the loaded file, a conversion writes
+    // nothing.
+    if (command_->Running()) command_->CancelAndWait();
     // Every other window first (the about box, a dialog), the most recent first.
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <array>
+#include <memory>
 
 #include "state/app_state.h"
 #include "state/controls.h"
@@ -17,12 +18,15 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QPushButton;
+class QShortcut;
 class QRadioButton;
 class QScrollBar;
 class QToolBar;
 
 namespace polyknit::ui {
 
+class BackgroundCommand;
 class Dialogs;
 class EntryList;
 class PreviewSurface;
@@ -81,6 +85,16 @@ class MainWindow : public QMainWindow, public Controls {
     // The text of the message panel.
     QString Message() const;
 
+    // True while a load or a conversion runs on the worker thread.
+    bool Busy() const;
+    // Stops the load or conversion running (the Cancel button, Esc); nothing it would have
+    // changed changes.
+    void CancelCommand();
+
+  signals:
+    // A load or a conversion has ended, its results shown.
+    void CommandFinished();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -109,6 +123,12 @@ class MainWindow : public QMainWindow, public Controls {
     void MarkFieldInvalid(QWidget* field, const QString& reason);
     void MarkFieldValid(QWidget* field);
     void IncludeAllMeshes(bool included);
+    // What follows a load of `path` that ended with `outcome`: the recent files and the title.
+    void ShowOpened(const QString& path, int outcome);
+    // While a command runs on the worker thread, the controls that would change what it reads
+    // are off (and the view too while converting, which adds to the vector texts) and Cancel
+    // shows; afterwards each group is as it was before, for the command's results to change.
+    void SetBusy(bool busy, bool viewToo);
     // The texture box's entry for mesh `row`'s texture, empty for none.
     QString MeshTexture(int row) const;
 
@@ -150,6 +170,12 @@ class MainWindow : public QMainWindow, public Controls {
     QLabel* date_ = nullptr;
     QLabel* time_ = nullptr;
     QLabel* about_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QShortcut* cancelKey_ = nullptr;
+    std::array<bool, 5> groupEnabled_{};  // each ControlGroup's state, as last set
+    std::array<bool, 5> groupsBeforeBusy_{};
+    bool redrawAfterBusy_ = false;  // the preview changed size while the view was off
+    std::unique_ptr<BackgroundCommand> command_;
 };
 
 }  // namespace polyknit::ui

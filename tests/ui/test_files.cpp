@@ -145,6 +145,7 @@ class FilesTest : public QObject {
         AddRecentFile(again);
         Harness next;
         next.Find<QMenu>("recentMenu")->actions().first()->trigger();
+        next.Settle();
         QVERIFY(next.state.loaded);
         QCOMPARE(next.window->windowTitle(), QStringLiteral("again.inc - Polyknit"));
         QCOMPARE(next.dialogs.openCalls, 0);

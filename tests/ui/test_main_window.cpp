@@ -442,6 +442,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(enter.isAccepted(), loads);
         QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(h.window.get(), &drop);
+        h.Settle();
         QCOMPARE(h.state.loaded, loads);
         QCOMPARE(h.MeshList()->count(), loads ? 2 : 0);
         QCOMPARE(h.dialogs.openCalls, 0);

@@ -53,12 +53,14 @@ class MenusTest : public QObject {
 
         h.dialogs.openAnswers << two_;
         QTest::keySequence(h.window.get(), QKeySequence::Open);
+        h.Settle();
         QVERIFY(h.state.loaded);
         const QString out = dir_.filePath("keys.inc");
         h.dialogs.saveAnswers << out;
         QTest::keySequence(h.window.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
         QCOMPARE(h.dialogs.saveCalls, 1);
         QTest::keySequence(h.window.get(), QKeySequence::Save);
+        h.Settle();
         QVERIFY2(h.Message().startsWith("keys.inc written."), qPrintable(h.Message()));
         QVERIFY(QFile::exists(out));
 

@@ -147,16 +147,25 @@ struct Harness {
     // The window's area below its menu bar: the designed client area at the default size.
     QSize ClientSize() const { return window->size() - QSize(0, window->menuBar()->height()); }
 
+    // Waits for a load or a conversion running on the worker thread to end, its results shown.
+    void Settle() const {
+        for (int waited = 0; window->Busy() && waited < 60000; waited += 2) QTest::qWait(2);
+        QCoreApplication::processEvents();
+    }
     void Input(const QString& path) {
         dialogs.openAnswers << path;
         Action(QStringLiteral("Input"))->trigger();
+        Settle();
     }
     void Output(const QString& path, bool overwrite = true) {
         dialogs.saveAnswers << path;
         dialogs.overwriteAnswers << overwrite;
         Action(QStringLiteral("Output"))->trigger();
     }
-    void Process() { Action(QStringLiteral("Process"))->trigger(); }
+    void Process() {
+        Action(QStringLiteral("Process"))->trigger();
+        Settle();
+    }
 
     // Clicks the text of mesh-list entry `row`, or its check box.
     void ClickMesh(int row) {
