@@ -14,6 +14,7 @@
 #include "preview/draw_preview.h"
 #include "preview/file_textures.h"
 #include "preview/mesh_list.h"
+#include "preview/view_controls.h"
 #include "scan/mesh_scan.h"
 #include "scan/whole_scan.h"
 #include "text/format.h"
@@ -139,10 +140,10 @@ std::optional<LoadOutcome> BeginLoad(AppState& state, Controls& controls, const 
     return std::nullopt;
 }
 
-Status ScanSceneFile(Reading reading, const std::string& path, ScanResult& scan,
-                     Controls& controls) {
+Status ScanSceneFile(Reading reading, const std::string& path, ScanResult& scan, Controls& controls,
+                     int threads) {
     return reading == Reading::Classic ? ScanMeshes(path, scan, controls)
-                                       : ScanWholeMeshes(path, scan, controls);
+                                       : ScanWholeMeshes(path, scan, controls, {threads});
 }
 
 LoadOutcome FinishLoad(AppState& state, Controls& controls, const std::string& path,
@@ -162,11 +163,10 @@ LoadOutcome FinishLoad(AppState& state, Controls& controls, const std::string& p
     for (const MeshRow& mesh : state.scan.meshes) controls.AddMeshEntry(MeshEntryText(mesh));
     state.view.includedCount = state.scan.MeshCount();
     controls.SetInputSummary(InputSummary(state.scan, name, size));
-    if (!state.scan.meshes.empty()) {
-        const double v = PreviewViewSize(state);
-        controls.SetSurfaceScale(static_cast<float>(-v / 2), static_cast<float>(v / 2),
-                                 static_cast<float>(v), static_cast<float>(-v));
-    }
+    // A new model is shown whole.
+    state.view.zoom = 1;
+    state.view.panX = state.view.panY = 0;
+    if (!state.scan.meshes.empty()) ShowViewScale(state, controls);
     if (!scanned.ok()) {
         ForgetLoadedFile(state, controls);
         controls.SetMessage("Could not open " + name + ": " + scanned.reason + ".");
@@ -198,7 +198,7 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
     if (const std::optional<LoadOutcome> done = BeginLoad(state, controls, path, size))
         return *done;
     ScanResult scan;
-    const Status scanned = ScanSceneFile(state.reading, path, scan, controls);
+    const Status scanned = ScanSceneFile(state.reading, path, scan, controls, state.scanThreads);
     return FinishLoad(state, controls, path, size, scan, scanned);
 }
 

@@ -1,5 +1,6 @@
 #include "preview/view_controls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -38,12 +39,23 @@ int FiveDegreeStep(double degrees) {
     return static_cast<int>(a);
 }
 
+// The side of the shown part in surface units.
+double ShownSize(const AppState& state) { return PreviewViewSize(state) / state.view.zoom; }
+
+// An angle brought into -180..180 as a full turn wraps.
+int WrapAngle(int degrees) {
+    int a = degrees % 360;
+    if (a > 180) a -= 360;
+    if (a < -180) a += 360;
+    return a;
+}
+
 }  // namespace
 
 ViewAngles PointerAngles(const AppState& state, float x, float y) {
-    const double size = PreviewViewSize(state);
-    const double left = -size / 2;
-    const double top = size / 2;
+    const double size = ShownSize(state);
+    const double left = state.view.panX - size / 2;
+    const double top = state.view.panY + size / 2;
     const double h = static_cast<double>(x) - left;
     const double v = static_cast<double>(y) - top;
     return {FiveDegreeStep((h - size / 2) * 360 / size),
@@ -66,7 +78,10 @@ bool TurnViewToward(AppState& state, Controls& controls, float x, float y) {
 
 void ResetView(AppState& state, Controls& controls) {
     state.view.angles = {};
+    state.view.zoom = 1;
+    state.view.panX = state.view.panY = 0;
     controls.SetScrollPositions(0, 0);
+    ShowViewScale(state, controls);
     DrawPreview(state, controls);
 }
 
@@ -82,6 +97,54 @@ void ShowPointerAngles(const AppState& state, Controls& controls, float x, float
 void SetPerspective(AppState& state, Controls& controls, bool on) {
     state.view.perspective = on;
     DrawPreview(state, controls);
+}
+
+void SetShaded(AppState& state, Controls& controls, bool on) {
+    state.view.shaded = on;
+    DrawPreview(state, controls);
+}
+
+void TurnViewTo(AppState& state, Controls& controls, ViewAngles angles) {
+    angles = {WrapAngle(angles.horizontal), WrapAngle(angles.vertical)};
+    if (angles == state.view.angles) return;
+    state.view.angles = angles;
+    controls.SetScrollPositions(angles.horizontal, angles.vertical);
+    DrawPreview(state, controls);
+}
+
+void ZoomView(AppState& state, Controls& controls, double factor, float x, float y) {
+    if (!(factor > 0) || !std::isfinite(factor)) return;
+    const double zoom = std::clamp(state.view.zoom * factor, kMinZoom, kMaxZoom);
+    const double applied = zoom / state.view.zoom;
+    if (applied == 1) return;
+    // The point under the pointer keeps its place: the middle moves toward it.
+    state.view.panX = x - (x - state.view.panX) / applied;
+    state.view.panY = y - (y - state.view.panY) / applied;
+    state.view.zoom = zoom;
+    ShowViewScale(state, controls);
+    DrawPreview(state, controls);
+}
+
+void PanView(AppState& state, Controls& controls, double dx, double dy) {
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) return;
+    state.view.panX -= dx;
+    state.view.panY -= dy;
+    ShowViewScale(state, controls);
+    DrawPreview(state, controls);
+}
+
+void FitView(AppState& state, Controls& controls) {
+    state.view.zoom = 1;
+    state.view.panX = state.view.panY = 0;
+    ShowViewScale(state, controls);
+    DrawPreview(state, controls);
+}
+
+void ShowViewScale(const AppState& state, Controls& controls) {
+    const double size = ShownSize(state);
+    controls.SetSurfaceScale(static_cast<float>(state.view.panX - size / 2),
+                             static_cast<float>(state.view.panY + size / 2),
+                             static_cast<float>(size), static_cast<float>(-size));
 }
 
 }  // namespace polyknit

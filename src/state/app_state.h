@@ -152,6 +152,11 @@ struct ViewState {
     ViewAngles angles;
     bool perspective = false;
     bool shaded = false;  // faces filled and lit from the eye, instead of their edges as lines
+    // The part of the surface shown: its middle (surface units) and the magnification, 1
+    // showing the whole view size. Set back to the whole at every load.
+    double zoom = 1;
+    double panX = 0;
+    double panY = 0;
     std::int64_t includedCount = 0;  // meshes included, kept with every change
 };
 

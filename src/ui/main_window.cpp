@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -262,6 +263,16 @@ void MainWindow::BuildView(QWidget* client) {
     perspectiveBox_->setGeometry(QRect(QPoint(3, 3), units_.Size(1815, 195)).adjusted(0, 0, 0, 4));
     perspectiveBox_->setAutoFillBackground(true);
 
+    viewLabel_ = new QLabel(preview_);
+    viewLabel_->setObjectName(QStringLiteral("viewLabel"));
+    viewLabel_->setFont(ArialFont());
+    viewLabel_->setToolTip(QStringLiteral(
+        "The view's turn about Y and X, and its magnification. Drag to turn, wheel to zoom, "
+        "middle or Shift-drag to move, F to fit, right click to reset."));
+    viewLabel_->setAutoFillBackground(true);
+    viewLabel_->setContentsMargins(3, 1, 3, 1);
+    viewLabel_->hide();
+
     const auto makeBar = [client](const QString& name, Qt::Orientation orientation) {
         auto* bar = new QScrollBar(orientation, client);
         bar->setObjectName(name);
@@ -269,8 +280,8 @@ void MainWindow::BuildView(QWidget* client) {
         bar->setSingleStep(1);
         bar->setPageStep(10);
         bar->setValue(0);
-        // A dragged thumb reports its position once, when it is released.
-        bar->setTracking(false);
+        // A dragged thumb turns the view as it goes.
+        bar->setTracking(true);
         return bar;
     };
     pitchBar_ = makeBar(QStringLiteral("pitchBar"), Qt::Vertical);
@@ -414,6 +425,20 @@ void MainWindow::BuildMenus() {
     perspectiveAction_->setObjectName(QStringLiteral("perspectiveAction"));
     perspectiveAction_->setCheckable(true);
     perspectiveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    shadedAction_ = view->addAction(QStringLiteral("S&haded Faces"));
+    shadedAction_->setObjectName(QStringLiteral("shadedAction"));
+    shadedAction_->setCheckable(true);
+    shadedAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    smoothLinesAction_ = view->addAction(QStringLiteral("Smooth &Lines"));
+    smoothLinesAction_->setObjectName(QStringLiteral("smoothLinesAction"));
+    smoothLinesAction_->setCheckable(true);
+    smoothLinesAction_->setChecked(SmoothLinesSetting());
+    preview_->SetSmoothLines(smoothLinesAction_->isChecked());
+    view->addSeparator();
+    fitAction_ = view->addAction(QStringLiteral("&Fit"));
+    fitAction_->setObjectName(QStringLiteral("fitAction"));
+    fitAction_->setToolTip(QStringLiteral("Show the whole model again (F or Home)."));
+    fitAction_->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::Key_Home)});
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
@@ -523,6 +548,16 @@ void MainWindow::Connect() {
     connect(perspectiveAction_, &QAction::triggered, perspectiveBox_,
             [this] { perspectiveBox_->click(); });
     connect(perspectiveBox_, &QCheckBox::toggled, perspectiveAction_, &QAction::setChecked);
+    connect(shadedAction_, &QAction::toggled, this,
+            [this](bool on) { SetShaded(state_, *this, on); });
+    connect(smoothLinesAction_, &QAction::toggled, this, [this](bool on) {
+        KeepSmoothLinesSetting(on);
+        preview_->SetSmoothLines(on);
+        if (state_.loaded) DrawPreview(state_, *this);
+    });
+    connect(fitAction_, &QAction::triggered, this, [this] {
+        if (state_.loaded) FitView(state_, *this);
+    });
     connect(aboutAction_, &QAction::triggered, this, [this] { dialogs_.ShowAbout(this); });
     connect(textureBox_, &TextureBox::EntryChosen, this, [this](int row) {
         AssignTexture(state_, *this, row);
@@ -548,12 +583,24 @@ void MainWindow::Connect() {
     };
     connect(yawBar_, &QScrollBar::valueChanged, this, turn);
     connect(pitchBar_, &QScrollBar::valueChanged, this, turn);
-    // A left press turns the view toward the point, a right press resets it; a press of
-    // other or several buttons does nothing.
-    connect(preview_, &PreviewSurface::Pressed, this, [this](int buttons, float x, float y) {
-        if (buttons == PreviewSurface::kLeftButton) TurnViewToward(state_, *this, x, y);
+    // A left click turns the view toward the point, a left drag turns it with the pointer
+    // (the picture's width a full turn, as the click's mapping has it), a right press resets
+    // it; the wheel zooms about the pointer, a middle or Shift + left drag moves the picture.
+    connect(preview_, &PreviewSurface::Pressed, this, [this](int buttons, float, float) {
+        if (buttons == PreviewSurface::kLeftButton) orbitFrom_ = state_.view.angles;
         if (buttons == PreviewSurface::kRightButton) ResetView(state_, *this);
     });
+    connect(preview_, &PreviewSurface::Clicked, this,
+            [this](float x, float y) { TurnViewToward(state_, *this, x, y); });
+    connect(preview_, &PreviewSurface::Orbited, this, [this](int dx, int dy, int w, int h) {
+        TurnViewTo(state_, *this,
+                   {orbitFrom_.horizontal + static_cast<int>(std::lround(360.0 * dx / w)),
+                    orbitFrom_.vertical + static_cast<int>(std::lround(360.0 * dy / h))});
+    });
+    connect(preview_, &PreviewSurface::Panned, this,
+            [this](double dx, double dy) { PanView(state_, *this, dx, dy); });
+    connect(preview_, &PreviewSurface::Zoomed, this,
+            [this](double factor, float x, float y) { ZoomView(state_, *this, factor, x, y); });
     connect(preview_, &PreviewSurface::Moved, this,
             [this](float x, float y) { ShowPointerAngles(state_, *this, x, y); });
     connect(perspectiveBox_, &QCheckBox::clicked, this,
@@ -860,7 +907,27 @@ void MainWindow::DrawSegments(const Segment* segments, std::size_t count, LineCo
     preview_->Draw(segments, count, colour);
 }
 
-void MainWindow::ShowSurface() { preview_->Show(); }
+void MainWindow::ShowSurface() {
+    preview_->Show();
+    ShowViewLabel();
+}
+
+void MainWindow::ShowViewLabel() {
+    if (!state_.loaded && state_.scan.meshes.empty()) {
+        viewLabel_->hide();
+        return;
+    }
+    const ViewState& view = state_.view;
+    QString text = QStringLiteral("Y %1\u00b0  X %2\u00b0")
+                       .arg(view.angles.horizontal)
+                       .arg(view.angles.vertical);
+    if (view.zoom != 1)
+        text += QStringLiteral("  \u00d7%1").arg(view.zoom, 0, 'g', view.zoom < 10 ? 2 : 3);
+    viewLabel_->setText(text);
+    viewLabel_->adjustSize();
+    viewLabel_->move(3, preview_->height() - viewLabel_->height() - 3);
+    viewLabel_->show();
+}
 
 void MainWindow::SetSurfaceToolTip(const std::string& text) {
     preview_->setToolTip(QString::fromStdString(text));
@@ -889,6 +956,8 @@ void MainWindow::SetEnabled(ControlGroup group, bool enabled) {
                 w->setEnabled(enabled);
             }
             perspectiveAction_->setEnabled(enabled);
+            shadedAction_->setEnabled(enabled);
+            fitAction_->setEnabled(enabled);
             break;
         case ControlGroup::Meshes:
             for (QWidget* w :

@@ -115,6 +115,8 @@ class MainWindow : public QMainWindow, public Controls {
     // size; extra width and height go to the (square) preview, the mesh list grows taller.
     void LayOut();
     void UpdateClock();
+    // The view label: "Y 30°  X -20°", with "  ×2.5" when magnified.
+    void ShowViewLabel();
     void ShowRecentFiles();
     void OpenRecentFile(const QString& path);
     void ShowLoadedFile();
@@ -144,6 +146,9 @@ class MainWindow : public QMainWindow, public Controls {
     QAction* quit_ = nullptr;
     std::array<QAction*, 3> showModeActions_{};
     QAction* perspectiveAction_ = nullptr;
+    QAction* fitAction_ = nullptr;
+    QAction* shadedAction_ = nullptr;
+    QAction* smoothLinesAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QWidget* client_ = nullptr;
@@ -160,6 +165,8 @@ class MainWindow : public QMainWindow, public Controls {
     TextureBox* textureBox_ = nullptr;
     PreviewSurface* preview_ = nullptr;
     QCheckBox* perspectiveBox_ = nullptr;
+    QLabel* viewLabel_ = nullptr;  // the angles and the magnification, over the picture
+    ViewAngles orbitFrom_;         // the angles where the left drag began
     QScrollBar* pitchBar_ = nullptr;
     QScrollBar* yawBar_ = nullptr;
     QLabel* objectNameLabel_ = nullptr;

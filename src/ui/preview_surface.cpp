@@ -1,10 +1,12 @@
 #include "ui/preview_surface.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <cmath>
 #include <cstdint>
 
@@ -38,9 +40,11 @@ QRect PreviewSurface::PictureRect() const {
 // The picture follows the widget's size; a hidden widget gets no resize event until shown,
 // so drawing checks it too.
 void PreviewSurface::FitImage() {
-    const QSize size = PictureRect().size().expandedTo(QSize(1, 1));
-    if (image_.size() != size) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = (QSizeF(PictureRect().size()) * ratio).toSize().expandedTo(QSize(1, 1));
+    if (image_.size() != size || image_.devicePixelRatio() != ratio) {
         image_ = QImage(size, QImage::Format_RGB32);
+        image_.setDevicePixelRatio(ratio);
         image_.fill(kBackground);
     }
 }
@@ -97,20 +101,60 @@ void PreviewSurface::paintEvent(QPaintEvent*) {
     frame.state |= QStyle::State_Sunken;
     p.fillRect(rect(), palette().window());
     style()->drawPrimitive(QStyle::PE_Frame, &frame, &p, this);
-    p.drawImage(PictureRect().topLeft(), image_);
+    p.drawImage(PictureRect().topLeft(), image_);  // at the image's device pixel ratio
 }
 
 void PreviewSurface::mousePressEvent(QMouseEvent* event) {
     const QPointF user = ToUser(event->position());
-    emit Pressed(ButtonCode(event->buttons() | event->button()), static_cast<float>(user.x()),
-                 static_cast<float>(user.y()));
+    const int buttons = ButtonCode(event->buttons() | event->button());
+    pressAt_ = lastAt_ = event->position();
+    drag_ = Drag::None;
+    if (buttons == kLeftButton) drag_ = Drag::Pending;
+    if (buttons == kMiddleButton) drag_ = Drag::Pan;
+    if (buttons == kLeftButton && (event->modifiers() & Qt::ShiftModifier)) drag_ = Drag::Pan;
+    emit Pressed(buttons, static_cast<float>(user.x()), static_cast<float>(user.y()));
 }
 
 void PreviewSurface::mouseMoveEvent(QMouseEvent* event) {
-    const QPointF user = ToUser(event->position());
+    const QPointF at = event->position();
+    if (drag_ == Drag::Pending &&
+        (at - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        drag_ = Drag::Orbit;
+    }
+    if (drag_ == Drag::Orbit) {
+        const QPoint way = (at - pressAt_).toPoint();
+        const QRect r = PictureRect();
+        emit Orbited(way.x(), way.y(), std::max(1, r.width()), std::max(1, r.height()));
+        return;
+    }
+    if (drag_ == Drag::Pan) {
+        const QPointF from = ToUser(lastAt_);
+        const QPointF to = ToUser(at);
+        lastAt_ = at;
+        emit Panned(to.x() - from.x(), to.y() - from.y());
+        return;
+    }
+    const QPointF user = ToUser(at);
     emit Moved(static_cast<float>(user.x()), static_cast<float>(user.y()));
     if (QToolTip::isVisible())
         QToolTip::showText(event->globalPosition().toPoint(), toolTip(), this);
+}
+
+void PreviewSurface::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && drag_ == Drag::Pending) {
+        const QPointF user = ToUser(pressAt_);
+        emit Clicked(static_cast<float>(user.x()), static_cast<float>(user.y()));
+    }
+    if (event->buttons() == Qt::NoButton) drag_ = Drag::None;
+}
+
+void PreviewSurface::wheelEvent(QWheelEvent* event) {
+    const int steps = event->angleDelta().y();  // eighths of a degree: 120 a notch
+    if (steps == 0) return;
+    const QPointF user = ToUser(event->position());
+    emit Zoomed(std::pow(1.25, steps / 120.0), static_cast<float>(user.x()),
+                static_cast<float>(user.y()));
+    event->accept();
 }
 
 }  // namespace polyknit::ui

@@ -38,23 +38,46 @@ class PreviewSurface : public QWidget {
 
     static constexpr QRgb kBackground = 0xffffffff;
 
+    // Draws lines with anti-aliasing (blended over the picture) instead of whole pixels.
+    void SetSmoothLines(bool on) { smoothLines_ = on; }
+    bool SmoothLines() const { return smoothLines_; }
+
   signals:
     // buttons: 1 left, 2 right, 4 middle, their sum when several are held.
     void Pressed(int buttons, float x, float y);
+    // The pointer moved with no drag going on.
     void Moved(float x, float y);
+    // A left press released where it was pressed (within the drag distance), at the press's
+    // point.
+    void Clicked(float x, float y);
+    // A left drag: the pointer's way from the press in pixels of the picture, and the
+    // picture's size (the drag turns the view by its share of the picture).
+    void Orbited(int dx, int dy, int width, int height);
+    // A middle or Shift + left drag: the last step of the pointer in user coordinates.
+    void Panned(double dx, double dy);
+    // The wheel: `factor` times as large about the user point (x, y).
+    void Zoomed(double factor, float x, float y);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     QRect PictureRect() const;  // the picture's place inside the border
     void FitImage();
 
-    QImage image_;
+    enum class Drag { None, Pending, Orbit, Pan };
+
+    QImage image_;  // in device pixels: lines are drawn at the screen's own resolution
     double left_ = 0, top_ = 0, width_ = 1, height_ = 1;
+    bool smoothLines_ = false;
+    Drag drag_ = Drag::None;
+    QPointF pressAt_;
+    QPointF lastAt_;
 };
 
 }  // namespace polyknit::ui

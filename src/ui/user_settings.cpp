@@ -58,4 +58,12 @@ void SetShowAboutAtStart(bool show) {
     settings.sync();
 }
 
+bool SmoothLinesSetting() { return Store().value(Key("SmoothLines"), false).toBool(); }
+
+void KeepSmoothLinesSetting(bool on) {
+    QSettings settings = Store();
+    settings.setValue(Key("SmoothLines"), on);
+    settings.sync();
+}
+
 }  // namespace polyknit::ui

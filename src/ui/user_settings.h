@@ -1,6 +1,7 @@
 // What the window keeps between runs besides its geometry: the folder last used by a file
-// dialog, the recent input files and whether the about box shows at start. Application
-// "Polyknit", section "Settings", keys "LastFolder", "RecentFiles" and "ShowAboutAtStart".
+// dialog, the recent input files, whether the about box shows at start and whether the
+// preview smooths its lines. Application "Polyknit", section "Settings", keys "LastFolder",
+// "RecentFiles", "ShowAboutAtStart" and "SmoothLines".
 #pragma once
 
 #include <QString>
@@ -23,5 +24,9 @@ void RemoveRecentFile(const QString& path);
 // True until the user unticks "Show at start" in the about box.
 bool ShowAboutAtStart();
 void SetShowAboutAtStart(bool show);
+
+// False until the user turns View > Smooth Lines on.
+bool SmoothLinesSetting();
+void KeepSmoothLinesSetting(bool on);
 
 }  // namespace polyknit::ui

@@ -156,7 +156,7 @@ class MainWindowTest : public QObject {
             QCOMPARE(bar->singleStep(), 1);
             QCOMPARE(bar->pageStep(), 10);
             QCOMPARE(bar->value(), 0);
-            QVERIFY(!bar->hasTracking());
+            QVERIFY(bar->hasTracking());  // a dragged thumb turns the view as it goes
         }
         auto* bar = h.Find<QProgressBar>("progressBar");
         QCOMPARE(bar->minimum(), 0);
