@@ -288,7 +288,7 @@ class PreviewTest : public QObject {
         QCOMPARE(pH->value(), horizontal);
         QCOMPARE(pV->value(), vertical);
         QCOMPARE(h.state.view.angles, (ViewAngles{horizontal, vertical}));
-        QCOMPARE(h.window->redraws > before, redraws);
+        QCOMPARE(h.window->redraws, before + (redraws ? 1 : 0));  // one picture per press
     }
 
     // A scroll bar step turns the view and redraws it.
