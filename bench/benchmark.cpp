@@ -231,7 +231,8 @@ int RunWindow(int argc, char** argv, const std::string& scene) {
 
     const QString path = QString::fromLocal8Bit(scene.c_str());
     const double load = BestOf([&] {
-        window.OpenFile(path);
+        window.OpenFile(path);  // the scan runs on a worker thread: until it has ended
+        while (window.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
     });
     if (!state.loaded) return 1;
