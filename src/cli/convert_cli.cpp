@@ -53,6 +53,9 @@ constexpr const char* kHelp =
     "      --classic           the classic reading: smooth triangles only, \"mesh\" found\n"
     "                          anywhere in the text, nothing of the file's textures, uv or\n"
     "                          modifiers\n"
+    "      --threads N         read the file with N threads, 1 to 1024; 1 reads it in\n"
+    "                          one; the default is one per hardware thread. The\n"
+    "                          output is the same for every N\n"
     "  -q, --quiet             no progress display\n"
     "  -h, --help              show this help\n"
     "      --version           show the version\n"
@@ -69,6 +72,7 @@ struct Settings {
     bool listOnly = false;
     bool classic = false;
     bool quiet = false;
+    int threads = 0;                                            // 0: one per hardware thread
     std::vector<std::pair<std::string, std::string>> textures;  // (mesh, texture), in order
     std::vector<std::string> exclusions;
 };
@@ -96,9 +100,11 @@ Request ParseCommandLine(int argc, char** argv, Settings& settings, std::string&
     const QCommandLineOption list({"l", "list"}, "scan only");
     const QCommandLineOption classic("classic", "the classic reading");
     const QCommandLineOption quiet({"q", "quiet"}, "no progress display");
+    const QCommandLineOption threads("threads", "threads of the reading", "N");
     const QCommandLineOption help({"h", "help"}, "show the help");
     const QCommandLineOption version("version", "show the version");
-    parser.addOptions({name, scene, exclude, texture, list, classic, quiet, help, version});
+    parser.addOptions(
+        {name, scene, exclude, texture, list, classic, quiet, threads, help, version});
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -126,6 +132,17 @@ Request ParseCommandLine(int argc, char** argv, Settings& settings, std::string&
     settings.classic = parser.isSet(classic);
     settings.quiet = parser.isSet(quiet);
     if (parser.isSet(name)) settings.objectName = Utf8(parser.value(name));
+    if (parser.isSet(threads)) {
+        constexpr int kMostThreads = 1024;
+        const QString value = parser.value(threads);
+        bool ok = false;
+        const int count = value.toInt(&ok);
+        if (!ok || count < 1 || count > kMostThreads || value != QString::number(count)) {
+            problem = "--threads takes a count from 1 to 1024, not '" + Utf8(value) + "'.";
+            return Request::BadUsage;
+        }
+        settings.threads = count;
+    }
     for (const QString& value : parser.values(exclude)) settings.exclusions.push_back(Utf8(value));
     for (const QString& value : parser.values(texture)) {
         const auto equals = value.indexOf('=');
@@ -279,6 +296,7 @@ int RunConversion(const Settings& settings, std::ostream& out, std::ostream& err
     AppState state;
     ResetToStartDefaults(state);
     if (settings.classic) state.reading = Reading::Classic;
+    state.scanThreads = settings.threads;
     CliControls controls(err, showProgress);
 
     const LoadOutcome loaded = LoadScene(state, controls, settings.input);

@@ -31,10 +31,11 @@ LoadOutcome LoadScene(AppState& state, Controls& controls, const std::string& pa
 std::optional<LoadOutcome> BeginLoad(AppState& state, Controls& controls, const std::string& path,
                                      std::int64_t& size);
 // The scan itself, with the reading `reading`, into `scan`: it touches nothing else, so it may
-// run on another thread (with `controls` safe to call from there). Status::Cancelled() when
-// the user stopped it.
-Status ScanSceneFile(Reading reading, const std::string& path, ScanResult& scan,
-                     Controls& controls);
+// run on another thread (with `controls` safe to call from there; every call on it comes from
+// that thread). Status::Cancelled() when the user stopped it. The whole reading shares its work
+// among `threads` threads (0: one per hardware thread; 1: read in one).
+Status ScanSceneFile(Reading reading, const std::string& path, ScanResult& scan, Controls& controls,
+                     int threads = 0);
 // Takes the finished scan into `state` (leaving `scan` empty) and does what follows a load:
 // the mesh list, the summaries, the preview, the first selection and the message. A cancelled
 // scan changes nothing of the loaded file and says "Loading NAME cancelled.".

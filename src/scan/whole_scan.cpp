@@ -7,10 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -292,6 +299,39 @@ enum class Read : std::uint8_t {
     FileEnded  // the text ended inside it
 };
 
+// ---- chunks read ahead --------------------------------------------------------------------
+
+// A stretch of the text read ahead by a thread as the body of a mesh, into tables of its own.
+// Its lines count from 1 at `start`.
+struct Chunk {
+    std::size_t start = 0;  // a line start: its reading begins there
+    std::size_t end = 0;    // tokens that begin from here on are the next chunk's
+
+    // What its reading gives.
+    ScanResult scan;
+    std::int64_t faces = 0;
+    std::int64_t flat = 0;
+    std::vector<std::int64_t> dropped;  // its corner rows of fast triangles of zero area
+    std::size_t stop = 0;               // where its reading stopped, before a token
+    PovLexState stopState;
+    // The first point where its reading checks the area of the fast triangle before
+    // (CheckFastArea): the file's reading checks its own open one there, so that the count
+    // of zero-area triangles goes in the order of the sequential reading.
+    bool settles = false;
+    std::int64_t zeroBefore = 0;     // zero-area triangles counted before that point
+    std::int64_t zeroAfterLine = 0;  // the line of the first one after it
+    std::int64_t openRow = -1;       // its last fast triangle, its area not yet checked
+    std::int64_t openLine = 0;
+
+    std::atomic<std::size_t> reached{0};  // how far its reading has come, for the progress
+    std::atomic<bool> unwanted{false};    // the file's reading passed its start: not taken over
+    // Under the lock of its ChunkReading.
+    bool taken = false;
+    bool done = false;
+};
+
+class ChunkReading;
+
 // What a mesh or union row collects while its body is read.
 struct RowTally {
     std::int64_t faces = 0;
@@ -317,6 +357,14 @@ class WholeScanner {
     // The user stopped the scan at one of its progress points.
     bool Cancelled() const { return cancelled_; }
 
+    // Takes the tables of the chunks that `chunks` reads ahead wherever the reading arrives at
+    // a chunk's start in a mesh body.
+    void UseChunks(ChunkReading* chunks) { chunks_ = chunks; }
+    // Reads `chunk` as the body of a mesh from its start (on a pool thread: nothing of
+    // controls is called), up to its first token at or after its end, or to the first token
+    // that is not a triangle or that a mesh body's reading does not pass over.
+    void ReadChunk(Chunk& chunk, const std::atomic<bool>& stop);
+
   private:
     // -- progress
     void Progress() {
@@ -324,6 +372,9 @@ class WholeScanner {
         ShowProgress();
     }
     void ShowProgress();
+    // Asks whether the user stopped the scan; if so, the text ends where the reading stands.
+    bool AskCancel();
+    void ShowDone();
     void FollowReading();
 
     // -- lexing helpers
@@ -367,7 +418,13 @@ class WholeScanner {
     void AddUvs(const Triangle& triangle, std::size_t before);
     void SettleQuick();
     void CheckFastArea();
+    void NoteZeroArea(std::int64_t line);
     void FinishRow(RowTally& tally);
+
+    // -- chunks read ahead
+    void TakeChunks(RowTally& tally);
+    void Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine);
+    void ReleasePassedChunks();
 
     // -- statements
     BodyItem ReadStatement(const PovToken& keyword);
@@ -412,7 +469,206 @@ class WholeScanner {
     RowTally* fastTally_ = nullptr;
     std::unordered_map<std::string, std::int32_t> textureIndex_;
     std::unordered_map<std::string, std::int32_t> uvIndex_;
+    ChunkReading* chunks_ = nullptr;  // the chunks read ahead, or none
+    std::size_t nextChunk_ = 0;       // the first of them not yet taken over or passed
+    Chunk* chunk_ = nullptr;          // the chunk this scanner reads (on a pool thread)
 };
+
+// The chunks of a text and the pool of threads that reads them ahead, in order, at most
+// `window` chunks beyond the first one the file's reading still needs (so that the tables
+// waiting to be taken over stay few). The file's reading lends a hand while it waits.
+class ChunkReading {
+  public:
+    ChunkReading(std::string_view text, const std::string& name, Controls& controls, bool mapped,
+                 std::vector<std::unique_ptr<Chunk>> chunks, int threads)
+        : text_(text),
+          name_(name),
+          controls_(controls),
+          mapped_(mapped),
+          chunks_(std::move(chunks)),
+          window_(4 * static_cast<std::size_t>(threads)) {
+        for (int t = 1; t < threads; ++t) threads_.emplace_back([this] { Work(); });
+    }
+    ~ChunkReading() {
+        Stop();
+        for (std::thread& thread : threads_) thread.join();
+    }
+    ChunkReading(const ChunkReading&) = delete;
+    ChunkReading& operator=(const ChunkReading&) = delete;
+
+    std::size_t Count() const { return chunks_.size(); }
+    Chunk& At(std::size_t i) { return *chunks_[i]; }
+
+    // Waits until chunk i is read, reading later ones meanwhile; `poll` is asked every few
+    // milliseconds and gives true to stop waiting (false is then returned).
+    bool WaitFor(std::size_t i, const std::function<bool()>& poll) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!chunks_[i]->done) {
+            std::size_t j = 0;
+            if (Take(j)) {
+                lock.unlock();
+                Read(j);
+                lock.lock();
+                Finish(j);
+                continue;
+            }
+            changed_.wait_for(lock, std::chrono::milliseconds(2));
+            if (chunks_[i]->done) break;
+            lock.unlock();
+            const bool stop = poll();
+            lock.lock();
+            if (stop) return false;
+        }
+        return true;
+    }
+
+    // The file's reading needs chunk i no more (taken over or passed): its tables go.
+    void Release(std::size_t i) {
+        Chunk& chunk = *chunks_[i];
+        chunk.unwanted.store(true, std::memory_order_relaxed);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (chunk.done) Forget(chunk);
+            released_ = i + 1;
+        }
+        changed_.notify_all();
+    }
+
+    // The bytes read from chunk i on, for the progress.
+    std::size_t BytesReadFrom(std::size_t i) const {
+        std::size_t bytes = 0;
+        for (std::size_t j = i; j < chunks_.size(); ++j) {
+            const Chunk& chunk = *chunks_[j];
+            const std::size_t reached = chunk.reached.load(std::memory_order_relaxed);
+            if (reached > chunk.start) bytes += reached - chunk.start;
+        }
+        return bytes;
+    }
+
+  private:
+    // Every thread leaves off at its next check.
+    void Stop() {
+        stopping_.store(true, std::memory_order_relaxed);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // The next chunk to read, under the lock.
+    bool Take(std::size_t& i) {
+        while (next_ < chunks_.size() && next_ < released_ + window_ && !stop_) {
+            Chunk& chunk = *chunks_[next_];
+            i = next_++;
+            if (chunk.unwanted.load(std::memory_order_relaxed)) {
+                chunk.done = true;
+                continue;
+            }
+            chunk.taken = true;
+            return true;
+        }
+        return false;
+    }
+    void Read(std::size_t i);
+    void Finish(std::size_t i) {
+        Chunk& chunk = *chunks_[i];
+        chunk.done = true;
+        if (chunk.unwanted.load(std::memory_order_relaxed)) Forget(chunk);
+        changed_.notify_all();
+    }
+    static void Forget(Chunk& chunk) {
+        ClearScan(chunk.scan);
+        std::vector<std::int64_t>().swap(chunk.dropped);
+    }
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            std::size_t i = 0;
+            if (Take(i)) {
+                lock.unlock();
+                Read(i);
+                lock.lock();
+                Finish(i);
+                continue;
+            }
+            if (stop_ || next_ >= chunks_.size()) return;
+            changed_.wait(lock);
+        }
+    }
+
+    std::string_view text_;
+    const std::string& name_;
+    Controls& controls_;  // handed to the chunks' scanners, which never call it
+    bool mapped_;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::size_t window_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;      // the next chunk to read
+    std::size_t released_ = 0;  // chunks before it are no more needed
+    bool stop_ = false;
+    std::atomic<bool> stopping_{false};  // stop_, read without the lock
+};
+
+void ChunkReading::Read(std::size_t i) {
+    Chunk& chunk = *chunks_[i];
+    WholeScanner scanner(text_, name_, chunk.scan, controls_, mapped_);
+    scanner.ReadChunk(chunk, stopping_);
+}
+
+// Where the text is cut into chunks: every `bytes` or so, at a line start (with
+// `seekTriangles`, at the first line nearby that starts with a triangle's keyword, where the
+// mesh body's reading most likely stands between two tokens).
+std::vector<std::unique_ptr<Chunk>> CutIntoChunks(std::string_view text, std::size_t bytes,
+                                                  bool seekTriangles) {
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    const char* const s = text.data();
+    const std::size_t n = text.size();
+    const auto lineStartFrom = [&](std::size_t at) -> std::size_t {
+        if (at == 0 || at > n) return n;
+        const void* lf = std::memchr(s + at - 1, '\n', n - (at - 1));
+        return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - s) + 1 : n;
+    };
+    const auto startsTriangle = [&](std::size_t at) {
+        while (at < n && (s[at] == ' ' || s[at] == '\t')) ++at;
+        const std::string_view rest = text.substr(at, 16);
+        for (const std::string_view word :
+             {std::string_view("smooth_triangle"), std::string_view("triangle")}) {
+            if (rest.substr(0, word.size()) != word) continue;
+            const std::size_t after = at + word.size();
+            if (after >= n) return false;
+            const char c = s[after];
+            return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigitChar(c) ||
+                     c == '_');
+        }
+        return false;
+    };
+    constexpr std::size_t kSeek = 64 << 10;  // how far a triangle's line is looked for
+    std::size_t at = bytes;
+    while (at < n) {
+        std::size_t start = lineStartFrom(at);
+        if (start >= n) break;
+        if (seekTriangles) {
+            for (std::size_t line = start; line < n && line - start < kSeek;
+                 line = lineStartFrom(line + 1)) {
+                if (startsTriangle(line)) {
+                    start = line;
+                    break;
+                }
+            }
+        }
+        auto chunk = std::make_unique<Chunk>();
+        chunk->start = start;
+        chunk->reached.store(start, std::memory_order_relaxed);
+        if (!chunks.empty()) chunks.back()->end = start;
+        chunks.push_back(std::move(chunk));
+        at = start + std::max<std::size_t>(bytes, 1);
+    }
+    if (!chunks.empty()) chunks.back()->end = n;
+    return chunks;
+}
 
 void WholeScanner::FollowReading() {
     // The pages ahead of the reading are read in a stretch at a time (one call instead of a
@@ -423,6 +679,8 @@ void WholeScanner::FollowReading() {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     char* const base = const_cast<char*>(text_.data());
     const std::size_t at = lexer_.Offset();
+    // A chunk taken over was read in (and handed back) by its own thread.
+    if (populated_ < at) populated_ = at / page * page;
     if (at + kStretch > populated_ && populated_ < text_.size()) {
         const std::size_t until = std::min(text_.size(), (at + 2 * kStretch) / page * page);
         if (until > populated_) {
@@ -437,16 +695,22 @@ void WholeScanner::FollowReading() {
     }
 }
 
-void WholeScanner::ShowProgress() {
+bool WholeScanner::AskCancel() {
     if (!cancelled_ && controls_.CancelRequested()) {
         // The text ends here for every reader of it: the scan winds up as at the file's end.
         cancelled_ = true;
         text_ = text_.substr(0, lexer_.Offset());
         lexer_.StopHere();
-        return;
     }
+    return cancelled_;
+}
+
+void WholeScanner::ShowDone() {
+    // The text read so far: up to the reading's place, and what the threads have read ahead.
     const double size = static_cast<double>(std::max<std::size_t>(1, text_.size()));
-    const double fraction = static_cast<double>(lexer_.Offset()) / size;
+    std::size_t done = lexer_.Offset();
+    if (chunks_ && nextChunk_ < chunks_->Count()) done += chunks_->BytesReadFrom(nextChunk_);
+    const double fraction = std::min(1.0, static_cast<double>(done) / size);
     const long long percent = std::llround(fraction * 100);
     if (percent > shownPercent_) {
         shownPercent_ = percent;
@@ -454,10 +718,20 @@ void WholeScanner::ShowProgress() {
         controls_.SetMessage("Scanning " + name_ + " for meshes. (" + FormatValue(fraction, "0%") +
                              ")");
     }
+}
+
+void WholeScanner::ShowProgress() {
+    if (AskCancel()) return;
+    if (chunks_) ReleasePassedChunks();
+    ShowDone();
+    const double size = static_cast<double>(std::max<std::size_t>(1, text_.size()));
     if (mapped_) FollowReading();
-    // The offset of the next whole percent (half a percent on, where the rounding turns).
+    // The offset of the next whole percent (half a percent on, where the rounding turns), and
+    // at most a few megabytes on, so that a stop is seen soon in a large file.
+    constexpr std::size_t kAskEvery = 4 << 20;
     nextProgress_ =
         static_cast<std::size_t>((static_cast<double>(shownPercent_) + 0.5) / 100 * size);
+    nextProgress_ = std::min(nextProgress_, lexer_.Offset() + kAskEvery);
     if (nextProgress_ <= lexer_.Offset()) nextProgress_ = lexer_.Offset() + 1;
 }
 
@@ -835,15 +1109,25 @@ void WholeScanner::SettleQuick() {
 // The last fast triangle's area, now that its texts have their ids: one of zero area is
 // noted for removal when its row is finished.
 void WholeScanner::CheckFastArea() {
+    if (chunk_ && !chunk_->settles) {
+        chunk_->settles = true;
+        chunk_->zeroBefore = scan_.zeroArea.count;
+    }
     if (fastRow_ < 0) return;
     const auto r = static_cast<std::size_t>(fastRow_);
     const CornerRow* c = &scan_.corners[r];
     const VectorPool& pool = scan_.pool;
     if (ZeroArea(pool.Values(c[0].vertex), pool.Values(c[1].vertex), pool.Values(c[2].vertex))) {
         fastTally_->dropped.push_back(fastRow_);
-        if (scan_.zeroArea.count++ == 0) scan_.zeroArea.firstLine = fastLine_;
+        NoteZeroArea(fastLine_);
     }
     fastRow_ = -1;
+}
+
+void WholeScanner::NoteZeroArea(std::int64_t line) {
+    if (chunk_ && chunk_->settles && scan_.zeroArea.count == chunk_->zeroBefore)
+        chunk_->zeroAfterLine = line;
+    if (scan_.zeroArea.count++ == 0) scan_.zeroArea.firstLine = line;
 }
 
 bool WholeScanner::FastTriangle(RowTally& tally) {
@@ -930,7 +1214,7 @@ void WholeScanner::AddUvs(const Triangle& triangle, std::size_t before) {
 void WholeScanner::Commit(const Triangle& triangle, RowTally& tally) {
     const Vec3* p = triangle.points;
     if (ZeroArea(p[0], p[1], p[2])) {
-        if (scan_.zeroArea.count++ == 0) scan_.zeroArea.firstLine = triangle.line;
+        NoteZeroArea(triangle.line);
         return;
     }
     SettleQuick();  // earlier texts take their ids first: ids follow the order of the file
@@ -1000,6 +1284,190 @@ void WholeScanner::FinishRow(RowTally& tally) {
     compact(scan_.cornerUvs);
     tally.faces -= static_cast<std::int64_t>(tally.dropped.size());
     tally.dropped.clear();
+}
+
+// ---- chunks read ahead --------------------------------------------------------------------
+
+void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
+    chunk_ = &chunk;
+    // Bounds that any number widens, so that they join the file's bounds as the sequential
+    // reading would have widened those (the chunk is never the file's first triangle).
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    scan_.vertices = scan_.normals = {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+    initialise_ = false;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    char* const base = const_cast<char*>(text_.data());
+    if (mapped_) {
+        const std::size_t from = chunk.start / page * page;
+        const std::size_t until = std::min(text_.size(), (chunk.end + page - 1) / page * page);
+        (void)::madvise(base + from, until - from, MADV_POPULATE_READ);
+    }
+    lexer_.Restore({chunk.start, PovLexState{}});
+    RowTally tally;
+    for (std::uint32_t step = 1;; ++step) {
+        if (step % 64 == 0) {
+            chunk.reached.store(lexer_.Offset(), std::memory_order_relaxed);
+            if (stop.load(std::memory_order_relaxed) ||
+                chunk.unwanted.load(std::memory_order_relaxed))
+                break;
+        }
+        const PovLexer::Mark mark = lexer_.Save();
+        const PovToken token = lexer_.Next();
+        const bool stops = token.kind == PovTokenKind::End ||
+                           token.kind == PovTokenKind::Unterminated ||
+                           token.kind == PovTokenKind::Directive || token.IsPunct('}') ||
+                           static_cast<std::size_t>(token.text.data() - text_.data()) >= chunk.end;
+        if (stops) {
+            lexer_.Restore(mark);
+            break;
+        }
+        // What a mesh body's reading passes over, it passes over; a word other than a
+        // triangle's keyword is left to the file's reading.
+        if (token.kind != PovTokenKind::Word) continue;
+        const bool smooth = token.text == "smooth_triangle";
+        if ((!smooth && token.text != "triangle") || !ReadTriangle(smooth, token.line, tally)) {
+            lexer_.Restore(mark);
+            break;
+        }
+    }
+    quick_.Settle(scan_);  // the ids; the last fast triangle's area is checked by the taker
+    chunk.faces = tally.faces;
+    chunk.flat = tally.flat;
+    chunk.dropped = std::move(tally.dropped);
+    chunk.openRow = fastRow_;
+    chunk.openLine = fastLine_;
+    chunk.stop = lexer_.Offset();
+    chunk.stopState = lexer_.State();
+    chunk.reached.store(chunk.end, std::memory_order_relaxed);
+    if (mapped_) {
+        // Its pages go back at once: the file's reading goes on after it.
+        const std::size_t from = (chunk.start + page - 1) / page * page;
+        const std::size_t until = chunk.stop / page * page;
+        if (until > from) (void)::madvise(base + from, until - from, MADV_DONTNEED);
+    }
+}
+
+void WholeScanner::ReleasePassedChunks() {
+    while (nextChunk_ < chunks_->Count() && chunks_->At(nextChunk_).start < lexer_.Offset())
+        chunks_->Release(nextChunk_++);
+}
+
+void WholeScanner::TakeChunks(RowTally& tally) {
+    while (!cancelled_) {
+        ReleasePassedChunks();
+        if (nextChunk_ >= chunks_->Count()) return;
+        Chunk& chunk = chunks_->At(nextChunk_);
+        // The reading stands between two tokens of a mesh body; the chunk's tables are its
+        // own reading's when only white space lies between here and the chunk's start (and
+        // the file's first triangle, which sets the bounds, has been read).
+        const char* s = text_.data();
+        std::size_t at = lexer_.Offset();
+        std::int64_t line = lexer_.Line();
+        if (initialise_ || chunk.start >= text_.size()) return;
+        while (at < chunk.start) {
+            const char c = s[at];
+            if (c == '\n') {
+                ++line;
+            } else if (c == '\r') {
+                ++line;
+                if (at + 1 < chunk.start && s[at + 1] == '\n') ++at;
+            } else if (!IsBlankChar(c)) {
+                return;
+            }
+            ++at;
+        }
+        const bool ready = chunks_->WaitFor(nextChunk_, [this] {
+            if (AskCancel()) return true;
+            ShowDone();
+            return false;
+        });
+        if (!ready) return;
+        Adopt(chunk, tally, line);
+        chunks_->Release(nextChunk_++);
+        Progress();
+    }
+}
+
+// Joins a chunk's column of indices into the file's names (textures or uv texts): the names new
+// to the file are added in order, and the chunk's rows follow the file's rows.
+template <class Index>
+void JoinIndexColumn(const std::vector<std::string>& names, const PodVector<std::int32_t>& rows,
+                     Index& index, std::vector<std::string>& fileNames,
+                     PodVector<std::int32_t>& fileRows, std::size_t before, std::size_t count) {
+    if (rows.empty()) {
+        if (!fileRows.empty()) fileRows.resize(before + count, -1);
+        return;
+    }
+    std::vector<std::int32_t> map(names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        auto [it, added] = index.try_emplace(names[k], static_cast<std::int32_t>(fileNames.size()));
+        if (added) fileNames.push_back(names[k]);
+        map[k] = it->second;
+    }
+    fileRows.resize(before, -1);
+    for (const std::int32_t row : rows)
+        fileRows.push_back(row < 0 ? -1 : map[static_cast<std::size_t>(row)]);
+    fileRows.resize(before + count, -1);
+}
+
+void WholeScanner::Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine) {
+    const auto fileLine = [&](std::int64_t line) { return startLine + line - 1; };
+    const ScanResult& part = chunk.scan;
+    quick_.Settle(scan_);  // the texts read before take their ids first
+
+    PodVector<std::uint32_t> ids;
+    scan_.pool.InternAll(part.pool, ids);
+    const std::size_t before = scan_.corners.size();
+    const std::size_t count = part.corners.size();
+    scan_.corners.resize(before + count);
+    CornerRow* out = scan_.corners.data() + before;
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = {ids[part.corners[k].vertex], ids[part.corners[k].normal]};
+    JoinIndexColumn(part.textureNames, part.cornerTextures, textureIndex_, scan_.textureNames,
+                    scan_.cornerTextures, before, count);
+    JoinIndexColumn(part.uvTexts, part.cornerUvs, uvIndex_, scan_.uvTexts, scan_.cornerUvs, before,
+                    count);
+
+    const auto join = [](Bounds& bounds, const Bounds& more) {
+        if (more.min.x < bounds.min.x) bounds.min.x = more.min.x;
+        if (more.min.y < bounds.min.y) bounds.min.y = more.min.y;
+        if (more.min.z < bounds.min.z) bounds.min.z = more.min.z;
+        if (more.max.x > bounds.max.x) bounds.max.x = more.max.x;
+        if (more.max.y > bounds.max.y) bounds.max.y = more.max.y;
+        if (more.max.z > bounds.max.z) bounds.max.z = more.max.z;
+    };
+    join(scan_.vertices, part.vertices);
+    join(scan_.normals, part.normals);
+
+    if (part.leftOut.count > 0) {
+        if (scan_.leftOut.count == 0) scan_.leftOut.firstLine = fileLine(part.leftOut.firstLine);
+        scan_.leftOut.count += part.leftOut.count;
+    }
+    const auto addZeroArea = [&](std::int64_t n, std::int64_t line) {
+        if (n <= 0) return;
+        if (scan_.zeroArea.count == 0) scan_.zeroArea.firstLine = fileLine(line);
+        scan_.zeroArea.count += n;
+    };
+    if (chunk.settles) {
+        addZeroArea(chunk.zeroBefore, part.zeroArea.firstLine);
+        CheckFastArea();  // where the sequential reading checks its open fast triangle
+        addZeroArea(part.zeroArea.count - chunk.zeroBefore, chunk.zeroAfterLine);
+    } else {
+        addZeroArea(part.zeroArea.count, part.zeroArea.firstLine);
+    }
+
+    tally.faces += chunk.faces;
+    tally.flat += chunk.flat;
+    for (const std::int64_t row : chunk.dropped)
+        tally.dropped.push_back(static_cast<std::int64_t>(before) + row);
+    if (chunk.openRow >= 0) {
+        fastRow_ = static_cast<std::int64_t>(before) + chunk.openRow;
+        fastLine_ = fileLine(chunk.openLine);
+        fastTally_ = &tally;
+    }
+    PovLexState state = chunk.stopState;
+    state.line = fileLine(state.line);
+    lexer_.Restore({chunk.stop, state});
 }
 
 // ---- statements after the triangles -------------------------------------------------------
@@ -1124,6 +1592,7 @@ void WholeScanner::ReadMesh(std::string declaredName) {
     tally.firstCorner = static_cast<std::int64_t>(scan_.corners.size());
     for (;;) {
         Progress();
+        if (chunks_) TakeChunks(tally);
         const PovLexer::Mark mark = lexer_.Save();
         const PovToken token = lexer_.Next();
         if (token.kind == PovTokenKind::End || token.kind == PovTokenKind::Unterminated) {
@@ -1409,9 +1878,26 @@ void WholeScanner::Run() {
 
 // Fails only when the user stopped the scan; the scan is then emptied.
 Status ScanText(std::string_view text, const std::string& name, ScanResult& scan,
-                Controls& controls, bool mapped = false) {
+                Controls& controls, const ScanThreads& options, bool mapped = false) {
     WholeScanner scanner(text, name, scan, controls, mapped);
+    int threads = options.threads;
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::size_t bytes = options.chunkBytes;
+    if (bytes == 0) {
+        // Chunks of a few megabytes, at least eight per thread in a file of some size.
+        constexpr std::size_t kLeast = 512 << 10;
+        constexpr std::size_t kMost = 4 << 20;
+        bytes = std::clamp(text.size() / (8 * static_cast<std::size_t>(threads)), kLeast, kMost);
+    }
+    std::unique_ptr<ChunkReading> chunks;
+    if (threads > 1 && text.size() > bytes) {
+        chunks = std::make_unique<ChunkReading>(text, name, controls, mapped,
+                                                CutIntoChunks(text, bytes, options.seekTriangles),
+                                                threads);
+        scanner.UseChunks(chunks.get());
+    }
     scanner.Run();
+    chunks.reset();  // every thread joined
     controls.SetProgress(0);
     if (scanner.Cancelled()) {
         ClearScan(scan);
@@ -1429,7 +1915,8 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& controls) {
+Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& controls,
+                       const ScanThreads& threads) {
     ClearScan(scan);
     const auto fail = [&](Status status) {
         controls.SetProgress(0);
@@ -1451,7 +1938,7 @@ Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& cont
     const auto size = static_cast<std::size_t>(info.st_size);
     if (size == 0) {
         ::close(fd);
-        return ScanText({}, BaseName(path), scan, controls);
+        return ScanText({}, BaseName(path), scan, controls, threads);
     }
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     const int mapError = errno;
@@ -1459,15 +1946,15 @@ Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& cont
     if (map == MAP_FAILED) return fail(Status::FromErrno(mapError));
     (void)::madvise(map, size, MADV_SEQUENTIAL);
     const Status scanned = ScanText(std::string_view(static_cast<const char*>(map), size),
-                                    BaseName(path), scan, controls, true);
+                                    BaseName(path), scan, controls, threads, true);
     ::munmap(map, size);
     return scanned;
 }
 
 void ScanWholeMeshesInText(std::string_view text, const std::string& name, ScanResult& scan,
-                           Controls& controls) {
+                           Controls& controls, const ScanThreads& threads) {
     ClearScan(scan);
-    (void)ScanText(text, name, scan, controls);
+    (void)ScanText(text, name, scan, controls, threads);
 }
 
 }  // namespace polyknit

@@ -4,6 +4,7 @@
 // unions of triangles.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,20 @@
 #include "text/status.h"
 
 namespace polyknit {
+
+// How the whole reading shares its work among threads. With more than one, the text is cut
+// at line starts into chunks that a pool of threads reads ahead, each as the body of a mesh
+// (its triangles, into tables of its own); the reading in file order takes a chunk's tables
+// over where it arrives at the chunk's start inside a mesh body, and reads the text itself
+// wherever a chunk began inside something else (a comment, a string, a triangle, a union).
+// The result is the sequential reading's, table for table and id for id.
+struct ScanThreads {
+    int threads = 1;             // 1: the sequential reading; 0 or less: one per hardware thread
+    std::size_t chunkBytes = 0;  // the text a thread takes at a time; 0: chosen by the size
+    // A chunk begins at the first line on from its place that starts with a triangle's keyword,
+    // when one is near; otherwise (and always without this) at the next line start.
+    bool seekTriangles = true;
+};
 
 // Scans the file at `path` into `scan` (emptied first) and shows its progress on `controls`
 // ("Scanning NAME for meshes. (N%)", about a hundred steps by bytes).
@@ -32,11 +47,15 @@ namespace polyknit {
 // The file is read through a read-only memory map. Fails, with the system's reason, when the
 // file could not be opened or mapped, or is no regular file ("Not a regular file", without
 // blocking on a FIFO); `scan` is then empty.
-Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& controls);
+//
+// Every call on `controls` comes from the calling thread; the pool's threads are joined
+// before it returns, a stopped scan included.
+Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& controls,
+                       const ScanThreads& threads = {});
 
 // The same scan over `text`, as the bytes of a file named `name` (the name the progress
 // messages show).
 void ScanWholeMeshesInText(std::string_view text, const std::string& name, ScanResult& scan,
-                           Controls& controls);
+                           Controls& controls, const ScanThreads& threads = {});
 
 }  // namespace polyknit

@@ -200,6 +200,48 @@ std::uint32_t VectorPool::InternPrepared(const Vec3& values, std::uint16_t decim
     return InternKey(key, decimals, {}, hash);
 }
 
+void VectorPool::InternAll(const VectorPool& other, PodVector<std::uint32_t>& ids) {
+    const std::size_t count = other.Size();
+    ids.resize(count);
+    if (count == 0) return;
+    // The hash bits of each text, from other's slots: the table uses only the upper half.
+    PodVector<std::uint64_t> hashes;
+    hashes.resize(count);
+    for (const std::uint64_t slot : other.slots_)
+        if (slot != kEmptySlot) hashes[static_cast<std::uint32_t>(slot)] = slot & kHashBits;
+    // Room for all of them at once, so that the table does not grow on the way; the memory
+    // reads run ahead of the probes: the slot a text's hash names some texts ahead, and the
+    // numbers of the text a matching slot holds a few texts ahead.
+    while ((values_.size() + count) * 4 > slots_.size() * 3) Grow();
+    values_.reserve(values_.size() + count);
+    formats_.reserve(formats_.size() + count);
+    constexpr std::size_t kSlotAhead = 16;
+    constexpr std::size_t kValuesAhead = 4;
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t* const slots = slots_.data();
+    for (std::size_t k = 0; k < count && k < kSlotAhead; ++k)
+        __builtin_prefetch(&slots[SlotIndex(hashes[k], mask)]);
+    std::size_t kept = 0;  // other's kept texts are in id order
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kSlotAhead < count)
+            __builtin_prefetch(&slots[SlotIndex(hashes[k + kSlotAhead], mask)]);
+        if (k + kValuesAhead < count) {
+            const std::uint64_t slot = slots[SlotIndex(hashes[k + kValuesAhead], mask)];
+            if (slot != kEmptySlot && (slot & kHashBits) == hashes[k + kValuesAhead])
+                __builtin_prefetch(&values_[static_cast<std::uint32_t>(slot)]);
+        }
+        const std::uint16_t format = other.formats_[k];
+        std::string_view text;
+        if (format == kTextKept) {
+            text = {other.keptArena_.data() + other.keptOffsets_[kept],
+                    other.keptOffsets_[kept + 1] - other.keptOffsets_[kept]};
+            ++kept;
+        }
+        ids[k] =
+            InternKey(format == kTextKept ? Vec3{} : other.values_[k], format, text, hashes[k]);
+    }
+}
+
 std::uint32_t VectorPool::Find(std::string_view text) const {
     if (slots_.empty()) return kNoId;
     Vec3 key;

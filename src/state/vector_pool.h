@@ -62,6 +62,12 @@ class VectorPool {
     std::uint64_t PrepareDecimal(const DecimalDigits& digits, std::uint16_t decimals) const;
     std::uint32_t InternPrepared(const Vec3& values, std::uint16_t decimals, std::uint64_t hash);
 
+    // Interns every text of `other` in the order of its ids, as interning them one by one in
+    // that order would, and gives in ids[k] the id here of other's id k. The texts are not
+    // written out and read again: the numbers, the decimal counts and the hash bits go over
+    // as they are.
+    void InternAll(const VectorPool& other, PodVector<std::uint32_t>& ids);
+
     // Gives the id of `text` when it is in the pool, kNoId otherwise.
     std::uint32_t Find(std::string_view text) const;
 

@@ -621,19 +621,28 @@ void MainWindow::LayOut() {
         const QRect r = designedPlaces_.value(w);
         w->setGeometry(r.x() + x, r.y() + y, r.width() + width, r.height() + height);
     };
+    // The preview stays square and takes what it can of the extra space; the width it cannot
+    // use widens the left column (the summaries, the mesh list and the texture box), up to
+    // twice its designed width, and the rest stands either side of the preview.
+    const int grow = std::min(dx, dy);
+    const int column = designedPlaces_.value(meshFrame_).width();
+    const int widen = std::min(dx - grow, column);
+    const int shift = widen + (dx - grow - widen) / 2;
+    const int listWiden = widen * 2 / 3;
     place(quitBar_, dx, 0, 0, 0);
-    place(meshFrame_, 0, 0, 0, dy);
-    place(meshList_, 0, 0, 0, dy);
-    for (QRadioButton* button : showModeButtons_) place(button, 0, dy, 0, 0);
-    place(textureBox_, 0, 0, 0, dy);
-    for (QWidget* w : {static_cast<QWidget*>(objectNameLabel_),
-                       static_cast<QWidget*>(objectNameBox_), static_cast<QWidget*>(sceneBox_)}) {
+    place(inputSummary_, 0, 0, widen, 0);
+    place(outputSummary_, 0, 0, widen, 0);
+    place(meshFrame_, 0, 0, widen, dy);
+    place(meshList_, 0, 0, listWiden, dy);
+    for (QRadioButton* button : showModeButtons_) place(button, 0, dy, listWiden, 0);
+    place(textureLabel_, listWiden, 0, widen - listWiden, 0);
+    place(textureBox_, listWiden, 0, widen - listWiden, dy);
+    for (QWidget* w :
+         {static_cast<QWidget*>(objectNameLabel_), static_cast<QWidget*>(objectNameBox_)}) {
         place(w, 0, dy, 0, 0);
     }
+    place(sceneBox_, 0, dy, widen, 0);
     place(progressBar_, 0, dy, dx, 0);
-    // The preview stays square, centred in the extra width.
-    const int grow = std::min(dx, dy);
-    const int shift = (dx - grow) / 2;
     const QSize before = preview_->size();
     place(preview_, shift, 0, grow, grow);
     place(pitchBar_, shift + grow, 0, 0, grow);
@@ -818,9 +827,15 @@ void MainWindow::ApplyViewOptions(const QString& options) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         if (eq > 0) values.insert(pair.left(eq).trimmed(), pair.mid(eq + 1).trimmed());
     }
-    // size=WxH: the window's outer size in pixels (a window manager's maximize, where none runs).
+    // size=WxH: the window's outer size in pixels. max=1: the whole of its screen's free area,
+    // as a window manager's maximize gives it (where none runs, under Xvfb, the window is
+    // placed there itself).
     const QStringList size = values.value(QStringLiteral("size")).split(QLatin1Char('x'));
     if (size.size() == 2) resize(size[0].toInt(), size[1].toInt());
+    if (values.value(QStringLiteral("max")) == QLatin1String("1")) {
+        showMaximized();
+        if (const QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
+    }
     if (values.contains(QStringLiteral("mesh"))) {
         const int row = values.value(QStringLiteral("mesh")).toInt();
         if (row >= 0 && row < meshList_->count()) {
@@ -839,6 +854,15 @@ void MainWindow::ApplyViewOptions(const QString& options) {
     if (values.value(QStringLiteral("persp")) == QLatin1String("1") &&
         !perspectiveBox_->isChecked()) {
         perspectiveBox_->click();
+    }
+    if (values.value(QStringLiteral("shaded")) == QLatin1String("1") && !shadedAction_->isChecked())
+        shadedAction_->trigger();
+    if (values.value(QStringLiteral("smooth")) == QLatin1String("1") &&
+        !smoothLinesAction_->isChecked())
+        smoothLinesAction_->trigger();
+    if (values.contains(QStringLiteral("zoom")) && state_.loaded) {
+        ZoomView(state_, *this, values.value(QStringLiteral("zoom")).toDouble(),
+                 static_cast<float>(state_.view.panX), static_cast<float>(state_.view.panY));
     }
     if (values.contains(QStringLiteral("out"))) {
         ChooseOutput(state_, *this, LocalPath(values.value(QStringLiteral("out"))));

@@ -55,8 +55,9 @@ class MainWindow : public QMainWindow, public Controls {
     // The Input command for a file chosen elsewhere (dropped, named on the command line, or
     // one of the recent files); a file that was read becomes the first recent file.
     void OpenFile(const QString& path);
-    // Sets the view as a user would with the controls: "size=WxH,mesh=N,mode=N,h=N,v=N,persp=1,
-    // out=PATH,process=1" (any subset, applied in that order). For screenshots.
+    // Sets the view as a user would with the controls: "size=WxH,max=1,mesh=N,mode=N,h=N,v=N,
+    // persp=1,shaded=1,smooth=1,zoom=F,out=PATH,process=1" (any subset, applied in that
+    // order). For screenshots.
     void ApplyViewOptions(const QString& options);
 
     // Controls

@@ -120,6 +120,28 @@ TEST(ConvertCli, DeclaredNamesAndTheClassicReading) {
               "Mesh000 (2 faces)\nMesh001 (1 faces)");
 }
 
+// The output is the same whatever the count of threads (a scene long enough to be cut into
+// chunks at the smallest size the reading chooses).
+TEST(ConvertCli, ThreadsWriteTheSameFile) {
+    TempDir dir;
+    std::string scene = "#declare Long = mesh {\n";
+    for (int k = 0; k < 40000; ++k) {
+        const std::string x = std::to_string(k % 613) + "." + std::to_string(k % 7);
+        scene += "  smooth_triangle { <" + x + ", 1, 0>, <0, 0, 1>, <0, " + x +
+                 ", 1>, <0, 1, 0>, <1, 0, " + std::to_string(k % 5) + ">, <1, 0, 0> }\n";
+    }
+    scene += "}\n";
+    const std::string input = dir.Write("long.inc", scene + kScene);
+    std::string first;
+    for (const char* threads : {"1", "2", "5"}) {
+        const Result r = RunCli({"-q", "--threads", threads, input, dir.File("out.inc")});
+        ASSERT_EQ(r.code, kExitDone) << r.err;
+        const std::string out = ReadWholeFile(dir.File("out.inc"));
+        if (first.empty()) first = out;
+        EXPECT_EQ(out, first) << threads << " threads";
+    }
+}
+
 // Triangles whose vectors are not literal are left out, and the converter says so.
 TEST(ConvertCli, NamesTheTrianglesLeftOut) {
     TempDir dir;
@@ -563,7 +585,15 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"TextureWithoutMesh", {"-t", "=Gold", "IN"}, kExitUsage, "", kUsage},
         ExitCase{"MissingOptionValue", {"IN", "-t"}, kExitUsage, "", "Missing value after '-t'"},
         ExitCase{"ListWithOutput", {"-l", "IN", "out.inc"}, kExitUsage, "", "--list scans only"},
-        ExitCase{"ListWithConversionOption", {"-l", "-x", "0", "IN"}, kExitUsage, "", kUsage}),
+        ExitCase{"ListWithConversionOption", {"-l", "-x", "0", "IN"}, kExitUsage, "", kUsage},
+        ExitCase{"ThreadsListed", {"--threads", "3", "-l", "IN"}, kExitDone, "^Mesh000 ", "^$"},
+        ExitCase{"NoThreads",
+                 {"--threads", "0", "IN"},
+                 kExitUsage,
+                 "",
+                 "--threads takes a count from 1 to 1024, not '0'\\."},
+        ExitCase{"ThreadsNotACount", {"--threads", "2x", "IN"}, kExitUsage, "", "not '2x'"},
+        ExitCase{"TooManyThreads", {"--threads", "1025", "IN"}, kExitUsage, "", "not '1025'"}),
     [](const auto& test) { return std::string(test.param.description); });
 
 TEST(ConvertCli, ProgressGoesToATerminalOnOneRewrittenLine) {

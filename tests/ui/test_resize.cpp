@@ -1,5 +1,6 @@
 // The resizable window: the designed places at the default size; a larger window gives the
-// extra to the preview (kept square) and a taller mesh list, nothing overlapping.
+// extra to the preview (kept square), a taller mesh list and, with the width the preview
+// cannot use, a wider left column; nothing overlapping.
 #include <QProgressBar>
 #include <QScrollBar>
 
@@ -27,6 +28,7 @@ class ResizeTest : public QObject {
         QTest::newRow("wider and taller") << QSize(300, 250);
         QTest::newRow("only taller") << QSize(0, 200);
         QTest::newRow("only wider") << QSize(250, 0);
+        QTest::newRow("much wider") << QSize(900, 100);
     }
 
     void extraSpaceGoesToThePreviewAndTheList() {
@@ -42,7 +44,10 @@ class ResizeTest : public QObject {
         const int grow = std::min(extra.width(), extra.height());
         QCOMPARE(preview->size(), u.Size(5715, 5715) + QSize(grow, grow));
         QCOMPARE(preview->Picture().width(), preview->Picture().height());
-        QCOMPARE(h.MeshList()->size(), list + QSize(0, extra.height()));
+        // The width the square preview cannot use widens the mesh list, the summaries too.
+        const int widen = std::min(extra.width() - grow, u.Px(4815));
+        QCOMPARE(h.MeshList()->size(), list + QSize(widen * 2 / 3, extra.height()));
+        QCOMPARE(h.Find<QWidget>("inputSummary")->width(), u.Px(4815) + widen);
 
         // Nothing overlaps, and everything stays inside the client area.
         QWidget* client = h.window->centralWidget();
