@@ -172,6 +172,21 @@ class SettingsTest : public QObject {
         QCOMPARE(g.top, 1000.0);
         QVERIFY(!g.width.has_value());
     }
+
+    // View > Smooth Lines is kept for the next start, and the picture follows it.
+    void smoothLinesKeptForTheNextStart() {
+        {
+            Harness h;
+            QAction* smooth = h.Action("smoothLinesAction");
+            QVERIFY(!smooth->isChecked());
+            QVERIFY(!h.Preview()->SmoothLines());
+            smooth->trigger();
+            QVERIFY(h.Preview()->SmoothLines());
+        }
+        Harness next;
+        QVERIFY(next.Action("smoothLinesAction")->isChecked());
+        QVERIFY(next.Preview()->SmoothLines());
+    }
 };
 
 QTEST_MAIN(SettingsTest)
