@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "preview/scratch_memory.h"
 #include "preview/view_transform.h"
 
 namespace polyknit {
@@ -57,14 +57,14 @@ struct FaceRun {
     LineColour colour;
 };
 
-// The surface points of the pool vertices the drawn faces use, each transformed once and in
+// Calls visit(id) for each pool vertex the drawn faces use and skip(id) for the other texts, in
 // pool order, so the transform runs over the pool's numbers front to back instead of jumping
 // about with the faces. Where the drawn faces hold more corners than the pool has texts, every
-// text is transformed (a few normals among them, never read); otherwise the vertices the faces
-// use are marked first. `allFinite` tells whether every point transformed can be drawn.
-std::unique_ptr<ScreenPoint[]> TransformUsedVertices(const AppState& state,
-                                                     const std::vector<FaceRun>& runs,
-                                                     bool& allFinite) {
+// text is visited (a few normals among them, never read); otherwise the vertices the faces use
+// are marked first.
+template <class Visit, class Skip>
+void VisitUsedVertices(const AppState& state, const std::vector<FaceRun>& runs, Visit&& visit,
+                       Skip&& skip) {
     const std::size_t size = state.scan.pool.Size();
     std::int64_t drawn = 0;
     for (const FaceRun& run : runs) drawn += run.end - run.first;
@@ -76,17 +76,54 @@ std::unique_ptr<ScreenPoint[]> TransformUsedVertices(const AppState& state,
             for (std::int64_t r = run.first; r < run.end; ++r) used[corners[r].vertex] = 1;
         }
     }
-    std::unique_ptr<ScreenPoint[]> points(new ScreenPoint[size]);
+    for (std::uint32_t id = 0; id < size; ++id) {
+        if (used.empty() || used[id]) {
+            visit(id);
+        } else {
+            skip(id);
+        }
+    }
+}
+
+// The surface points of the pool vertices the drawn faces use, each transformed once.
+// `allFinite` tells whether every point transformed can be drawn. The points stay valid until
+// the next redraw on this thread.
+const ScreenPoint* TransformUsedVertices(const AppState& state, const std::vector<FaceRun>& runs,
+                                         bool& allFinite) {
+    thread_local ScratchArray<ScreenPoint> scratch;
+    ScreenPoint* points = scratch.Get(state.scan.pool.Size());
     const ViewSetup view = PrepareView(state);
     bool finite = true;
-    for (std::uint32_t id = 0; id < size; ++id) {
-        if (!used.empty() && !used[id]) continue;
+    const auto transform = [&](std::uint32_t id) {
         const Vec3& v = state.scan.pool.Values(id);
         const SurfacePoint p = ApplyView(view, v.x, v.y, v.z);
         points[id] = {static_cast<float>(p.x), static_cast<float>(p.y)};
         finite = finite && IsFinite(points[id]);
-    }
+    };
+    VisitUsedVertices(state, runs, transform, [](std::uint32_t) {});
     allFinite = finite;
+    return points;
+}
+
+// The same for the shaded view, with what the fill needs besides: the nearness (the turned z,
+// or in perspective the reciprocal of the distance before the eye, which is affine across a
+// face on the surface) and the turned point for the face's normal. The points of texts no face
+// uses are zero.
+const ShadedPoint* TransformUsedVerticesShaded(const AppState& state,
+                                               const std::vector<FaceRun>& runs,
+                                               const ViewSetup& view) {
+    thread_local ScratchArray<ShadedPoint> scratch;
+    ShadedPoint* points = scratch.Get(state.scan.pool.Size());
+    const auto transform = [&](std::uint32_t id) {
+        const Vec3& v = state.scan.pool.Values(id);
+        const TurnedPoint t = TurnView(view, v.x, v.y, v.z);
+        const SurfacePoint p = ProjectTurned(view, t);
+        const double nearness = view.perspective ? 1 / (view.eyeDistance - t.z) : t.z;
+        points[id] = {static_cast<float>(p.x),      static_cast<float>(p.y),
+                      static_cast<float>(nearness), static_cast<float>(t.x),
+                      static_cast<float>(t.y),      static_cast<float>(t.z)};
+    };
+    VisitUsedVertices(state, runs, transform, [&](std::uint32_t id) { points[id] = {}; });
     return points;
 }
 
@@ -120,6 +157,37 @@ void DrawRun(const AppState& state, const FaceRun& run, const ScreenPoint* point
     }
 }
 
+void DrawWireframe(const AppState& state, const std::vector<FaceRun>& runs, Controls& controls) {
+    bool allFinite = true;
+    const auto points = TransformUsedVertices(state, runs, allFinite);
+    SegmentBatch batch(controls);
+    for (const FaceRun& run : runs) DrawRun(state, run, points, allFinite, batch);
+    batch.Flush();
+}
+
+// The shaded view hands the surface the turned points and the runs as they are; the faces'
+// corner rows are the scan's own.
+void DrawShaded(const AppState& state, const std::vector<FaceRun>& runs, Controls& controls) {
+    const ViewSetup view = PrepareView(state);
+    const auto points = TransformUsedVerticesShaded(state, runs, view);
+    std::vector<ShadedRun> shadedRuns;
+    shadedRuns.reserve(runs.size());
+    for (const FaceRun& run : runs) {
+        shadedRuns.push_back(
+            {run.first, run.end,
+             run.colour == LineColour::Grey ? FaceColour::Grey : FaceColour::Plain});
+    }
+    ShadedFaces faces;
+    faces.points = points;
+    faces.pointCount = state.scan.pool.Size();
+    faces.corners = state.scan.corners.data();
+    faces.runs = shadedRuns.data();
+    faces.runCount = shadedRuns.size();
+    faces.perspective = view.perspective;
+    faces.eyeDistance = view.eyeDistance;
+    controls.DrawShadedFaces(faces);
+}
+
 }  // namespace
 
 void DrawPreview(const AppState& state, Controls& controls) {
@@ -145,11 +213,11 @@ void DrawPreview(const AppState& state, Controls& controls) {
                             : LineColour::Black});
     }
     if (!runs.empty()) {
-        bool allFinite = true;
-        const auto points = TransformUsedVertices(state, runs, allFinite);
-        SegmentBatch batch(controls);
-        for (const FaceRun& run : runs) DrawRun(state, run, points.get(), allFinite, batch);
-        batch.Flush();
+        if (state.view.shaded) {
+            DrawShaded(state, runs, controls);
+        } else {
+            DrawWireframe(state, runs, controls);
+        }
     }
     controls.ShowSurface();
 }

@@ -1,4 +1,5 @@
-// The wireframe preview: every face of every shown mesh as three lines.
+// The preview: every face of every shown mesh as three lines (the wireframe), or filled and lit
+// from the eye (the shaded view, ViewState::shaded).
 #pragma once
 
 #include "state/app_state.h"
@@ -6,7 +7,8 @@
 
 namespace polyknit {
 
-// Clears the surface and draws the current picture from the state (a full redraw).
+// Clears the surface and draws the current picture from the state (a full redraw): the
+// wireframe as DrawSegments batches, the shaded view as one DrawShadedFaces.
 void DrawPreview(const AppState& state, Controls& controls);
 
 }  // namespace polyknit

@@ -38,7 +38,15 @@ struct ViewSetup {
 
 ViewSetup PrepareView(const AppState& state);
 
-inline SurfacePoint ApplyView(const ViewSetup& view, double vx, double vy, double vz) {
+// A vertex centred and turned, before the projection: the eye looks down -z (in perspective
+// it stands at (0, 0, eyeDistance)).
+struct TurnedPoint {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+
+inline TurnedPoint TurnView(const ViewSetup& view, double vx, double vy, double vz) {
     double x = vx - view.center.x;
     double y = vy - view.center.y;
     double z = vz - view.center.z;
@@ -49,11 +57,17 @@ inline SurfacePoint ApplyView(const ViewSetup& view, double vx, double vy, doubl
     z = z1;
     const double y2 = y * view.cosX - z * view.sinX;
     const double z2 = y * view.sinX + z * view.cosX;
-    y = y2;
-    z = z2;
-    if (!view.perspective) return {x, y};
-    const double depth = view.eyeDistance - z;
-    return {view.angleScale * std::atan(x / depth), view.angleScale * std::atan(y / depth)};
+    return {x, y2, z2};
+}
+
+inline SurfacePoint ProjectTurned(const ViewSetup& view, const TurnedPoint& p) {
+    if (!view.perspective) return {p.x, p.y};
+    const double depth = view.eyeDistance - p.z;
+    return {view.angleScale * std::atan(p.x / depth), view.angleScale * std::atan(p.y / depth)};
+}
+
+inline SurfacePoint ApplyView(const ViewSetup& view, double vx, double vy, double vz) {
+    return ProjectTurned(view, TurnView(view, vx, vy, vz));
 }
 
 }  // namespace polyknit

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string>
 
+#include "state/shaded_faces.h"
+
 namespace polyknit {
 
 enum class LineColour { Black, Grey };  // rgb 0,0,0 and 128,128,128
@@ -61,8 +63,9 @@ class Controls {
     // The object-name box: focus on it with its whole text selected.
     virtual void FocusObjectName() {}
 
-    // The preview's drawing surface. A redraw is ClearSurface, any number of DrawSegments batches,
-    // then ShowSurface; the surface shows the new picture only then.
+    // The preview's drawing surface. A redraw is ClearSurface, any number of DrawSegments batches
+    // (the wireframe) or one DrawShadedFaces (the shaded view), then ShowSurface; the surface
+    // shows the new picture only then.
     virtual void ClearSurface() {}
     virtual void SetSurfaceScale(float left, float top, float width, float height) {
         (void)left, (void)top, (void)width, (void)height;
@@ -70,6 +73,9 @@ class Controls {
     virtual void DrawSegments(const Segment* segments, std::size_t count, LineColour colour) {
         (void)segments, (void)count, (void)colour;
     }
+    // The faces filled, z-buffered and lit from the eye. The tables `faces` points into are
+    // the core's and hold only during the call.
+    virtual void DrawShadedFaces(const ShadedFaces& faces) { (void)faces; }
     virtual void ShowSurface() {}
     virtual void SetSurfaceToolTip(const std::string& text) { (void)text; }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "preview/view_transform.h"
 #include "preview_fixture.h"
@@ -143,6 +145,22 @@ TEST_P(DrawPreviewModes, DrawsTheShownFacesInTheirColours) {
     const auto drawn = Draw(s);
     EXPECT_EQ(drawn, expected);
     EXPECT_EQ(drawn, PlainRedraw(s));
+
+    // The shaded view fills the same faces, in the same order, in the colours of the lines.
+    s.view.shaded = true;
+    RecordingControls shaded;
+    DrawPreview(s, shaded);
+    EXPECT_TRUE(shaded.shown.empty());
+    ASSERT_EQ(shaded.shownShaded.size() * 3, expected.size());
+    for (std::size_t f = 0; f < shaded.shownShaded.size(); ++f) {
+        const test::RecordedShadedFace& face = shaded.shownShaded[f];
+        EXPECT_EQ(face.colour, expected[3 * f].colour == LineColour::Grey ? FaceColour::Grey
+                                                                          : FaceColour::Plain);
+        for (std::size_t j = 0; j < 3; ++j) {
+            EXPECT_EQ(face.corner[j].x, expected[3 * f + j].segment.x1);
+            EXPECT_EQ(face.corner[j].y, expected[3 * f + j].segment.y1);
+        }
+    }
 }
 
 constexpr auto B = LineColour::Black;
@@ -195,6 +213,68 @@ TEST(DrawPreview, SameSegmentsAsThePlainAlgorithm) {
             }
         }
     }
+}
+
+// The shaded view: one DrawShadedFaces between the clear and the show, with every corner's
+// surface point as the wireframe has it, its turned point and its nearness (the turned z, or
+// in perspective the reciprocal of its distance before the eye), and the eye for the light.
+TEST(DrawPreview, ShadedHandsOverTheTurnedPointsOfTheShownFaces) {
+    std::vector<MeshFaces> meshes(3);
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            const Vec3 a{i * 0.37, j * 0.41, std::sin(i + j * 0.7)};
+            const Vec3 b{(i + 1) * 0.37, j * 0.41, std::sin(i + 1 + j * 0.7)};
+            const Vec3 c{i * 0.37, (j + 1) * 0.41, std::sin(i + (j + 1) * 0.7)};
+            meshes[static_cast<std::size_t>((i * 6 + j) % 3)].push_back(Face{a, b, c});
+        }
+    }
+    AppState s = LoadedState(meshes);
+    s.view.shaded = true;
+    s.view.showMode = ShowMode::HighlightSelected;
+    s.view.selectedMesh = 1;
+    s.scan.meshes[2].included = false;
+    for (bool perspective : {false, true}) {
+        for (auto angles : {ViewAngles{0, 0}, {35, -120}, {180, 90}}) {
+            s.view.perspective = perspective;
+            s.view.angles = angles;
+            RecordingControls c;
+            DrawPreview(s, c);
+            ASSERT_EQ(c.calls,
+                      (std::vector<std::string>{"ClearSurface", "DrawShadedFaces", "ShowSurface"}));
+            const auto lines = PlainRedraw(s);
+            ASSERT_EQ(c.shownShaded.size() * 3, lines.size());
+            EXPECT_EQ(c.shadedPerspective, perspective);
+            const double d = PrepareView(s).eyeDistance;
+            EXPECT_EQ(c.shadedEyeDistance, perspective ? d : 0);
+            std::size_t k = 0;
+            for (std::int64_t corner = 0; corner < s.scan.CornerCount(); ++corner) {
+                const int m = MeshOfCorner(s, corner);
+                if (m == 2) continue;
+                const test::RecordedShadedFace& face = c.shownShaded[k / 3];
+                const ShadedPoint& p = face.corner[k % 3];
+                EXPECT_EQ(face.colour, m == 1 ? FaceColour::Plain : FaceColour::Grey);
+                EXPECT_EQ(p.x, lines[k].segment.x1);
+                EXPECT_EQ(p.y, lines[k].segment.y1);
+                const Vec3& v =
+                    s.scan.pool.Values(s.scan.corners[static_cast<std::size_t>(corner)].vertex);
+                double x = v.x - s.scan.center.x, y = v.y - s.scan.center.y,
+                       z = v.z - s.scan.center.z;
+                RotatePoint(x, y, z, angles.horizontal, "y");
+                RotatePoint(x, y, z, angles.vertical, "x");
+                EXPECT_EQ(p.eyeX, static_cast<float>(x));
+                EXPECT_EQ(p.eyeY, static_cast<float>(y));
+                EXPECT_EQ(p.eyeZ, static_cast<float>(z));
+                EXPECT_EQ(p.nearness, static_cast<float>(perspective ? 1 / (d - z) : z));
+                ++k;
+            }
+        }
+    }
+    // Nothing shown: no faces handed over.
+    s.view.showMode = ShowMode::OnlySelected;
+    s.view.selectedMesh = 2;
+    RecordingControls none;
+    DrawPreview(s, none);
+    EXPECT_EQ(none.calls, (std::vector<std::string>{"ClearSurface", "ShowSurface"}));
 }
 
 // Records how the segments arrive: each batch in one colour.

@@ -63,6 +63,7 @@ void RecordingControls::ClearSurface() {
     calls.push_back("ClearSurface");
     ++clears;
     segments.clear();
+    shadedFaces.clear();
 }
 void RecordingControls::SetSurfaceScale(float left, float top, float width, float height) {
     calls.push_back("SetSurfaceScale");
@@ -74,10 +75,27 @@ void RecordingControls::SetSurfaceScale(float left, float top, float width, floa
 void RecordingControls::DrawSegments(const Segment* s, std::size_t count, LineColour colour) {
     for (std::size_t i = 0; i < count; ++i) segments.push_back({s[i], colour});
 }
+void RecordingControls::DrawShadedFaces(const ShadedFaces& faces) {
+    calls.push_back("DrawShadedFaces");
+    ++shadedCalls;
+    shadedPerspective = faces.perspective;
+    shadedEyeDistance = faces.eyeDistance;
+    for (std::size_t r = 0; r < faces.runCount; ++r) {
+        const ShadedRun& run = faces.runs[r];
+        for (std::int64_t row = run.first; row + 3 <= run.end; row += 3) {
+            RecordedShadedFace face;
+            for (int j = 0; j < 3; ++j)
+                face.corner[j] = faces.points[faces.corners[row + j].vertex];
+            face.colour = run.colour;
+            shadedFaces.push_back(face);
+        }
+    }
+}
 void RecordingControls::ShowSurface() {
     calls.push_back("ShowSurface");
     ++shows;
     shown = segments;
+    shownShaded = shadedFaces;
 }
 void RecordingControls::SetSurfaceToolTip(const std::string& text) {
     calls.push_back("SetSurfaceToolTip(" + text + ")");

@@ -13,6 +13,12 @@ struct RecordedSegment {
     LineColour colour;
 };
 
+// A face handed over by DrawShadedFaces: the points of its three corners and its colour.
+struct RecordedShadedFace {
+    ShadedPoint corner[3];
+    FaceColour colour;
+};
+
 class RecordingControls : public Controls {
   public:
     // Every call in order, as "Name(args)" texts, e.g. "SetMessage(Converting to mesh2.)".
@@ -31,6 +37,12 @@ class RecordingControls : public Controls {
     bool textureBoxEnabled = false;
     std::vector<RecordedSegment> segments;  // segments of the picture being drawn / last shown
     std::vector<RecordedSegment> shown;     // the picture last shown
+    // The same for the shaded view, with the light's eye of the last DrawShadedFaces.
+    std::vector<RecordedShadedFace> shadedFaces;
+    std::vector<RecordedShadedFace> shownShaded;
+    int shadedCalls = 0;
+    bool shadedPerspective = false;
+    double shadedEyeDistance = 0;
     int clears = 0;
     int shows = 0;
     float scale[4] = {0, 0, 0, 0};
@@ -58,6 +70,7 @@ class RecordingControls : public Controls {
     void ClearSurface() override;
     void SetSurfaceScale(float left, float top, float width, float height) override;
     void DrawSegments(const Segment* s, std::size_t count, LineColour colour) override;
+    void DrawShadedFaces(const ShadedFaces& faces) override;
     void ShowSurface() override;
     void SetSurfaceToolTip(const std::string& text) override;
     void SetScrollPositions(int horizontal, int vertical) override;
