@@ -931,6 +931,8 @@ void MainWindow::DrawSegments(const Segment* segments, std::size_t count, LineCo
     preview_->Draw(segments, count, colour);
 }
 
+void MainWindow::DrawShadedFaces(const ShadedFaces& faces) { preview_->DrawShaded(faces); }
+
 void MainWindow::ShowSurface() {
     preview_->Show();
     ShowViewLabel();

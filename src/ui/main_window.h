@@ -78,6 +78,7 @@ class MainWindow : public QMainWindow, public Controls {
     void ClearSurface() override;
     void SetSurfaceScale(float left, float top, float width, float height) override;
     void DrawSegments(const Segment* segments, std::size_t count, LineColour colour) override;
+    void DrawShadedFaces(const ShadedFaces& faces) override;
     void ShowSurface() override;
     void SetSurfaceToolTip(const std::string& text) override;
     void SetScrollPositions(int horizontal, int vertical) override;

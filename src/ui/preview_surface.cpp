@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "preview/line_raster.h"
+#include "preview/shade_raster.h"
 
 namespace polyknit::ui {
 
@@ -88,6 +89,14 @@ void PreviewSurface::Draw(const Segment* segments, std::size_t count, LineColour
         reinterpret_cast<std::uint32_t*>(image_.bits()), image_.width(), image_.height(),
         image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)), segments, count, rgb,
         MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height()));
+}
+
+void PreviewSurface::DrawShaded(const ShadedFaces& faces) {
+    FitImage();
+    polyknit::RasterizeShaded(
+        reinterpret_cast<std::uint32_t*>(image_.bits()), image_.width(), image_.height(),
+        image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)),
+        MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height()), faces, 0);
 }
 
 void PreviewSurface::Show() { update(); }

@@ -25,6 +25,8 @@ class PreviewSurface : public QWidget {
     void Clear();
     // Draws 1-pixel lines, without antialiasing, clipped to the picture.
     void Draw(const Segment* segments, std::size_t count, LineColour colour);
+    // Fills the faces, z-buffered and lit from the eye, over the picture (the shaded view).
+    void DrawShaded(const ShadedFaces& faces);
     // Shows the picture drawn so far.
     void Show();
 

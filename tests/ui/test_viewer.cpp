@@ -140,6 +140,34 @@ class ViewerTest : public QObject {
         QCOMPARE(h.state.view.angles, (ViewAngles{0, 0}));
     }
 
+    // View > Shaded Faces fills the faces instead of drawing their edges; off again, the
+    // wireframe is back as it was.
+    void shadedFacesFillThePicture() {
+        Harness h;
+        h.Input(two_);
+        const auto drawn = [](const QImage& picture) {
+            int count = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    count += picture.pixel(x, y) != PreviewSurface::kBackground ? 1 : 0;
+            return count;
+        };
+        const QImage lines = h.Preview()->Picture();
+        QAction* shaded = h.Action("shadedAction");
+        QTest::keySequence(h.window.get(), shaded->shortcut());
+        QVERIFY(h.state.view.shaded);
+        const QImage faces = h.Preview()->Picture();
+        QVERIFY2(drawn(faces) > 4 * drawn(lines),
+                 qPrintable(QStringLiteral("%1 / %2").arg(drawn(faces)).arg(drawn(lines))));
+        // Inside the first face (0,0,0)-(6,0,0)-(0,8,0): a lit colour, neither line nor paper.
+        const QPointF inside = h.Preview()->ToWidget(QPointF(1 - 3, 1 - 4)) * 2;
+        const QRgb fill = faces.pixel((inside - QPointF(4, 4)).toPoint());
+        QVERIFY(fill != PreviewSurface::kBackground && qGray(fill) > 60);
+        shaded->trigger();
+        QVERIFY(!h.state.view.shaded);
+        QCOMPARE(h.Preview()->Picture(), lines);
+    }
+
     // A dragged thumb turns the view before it is released.
     void aDraggedThumbTurnsTheViewAsItGoes() {
         Harness h;
