@@ -7,8 +7,12 @@
 // lines ending in LF or a lone CR, or of comment lines, so that its middle crosses the
 // reader's block boundary. Inputs of an odd size are read whole (as POV-Ray reads them: the
 // file's textures, uv, modifiers, unions), those of an even size as the classic reading does.
+// A whole reading is done again with its text cut into chunks read by a few threads (chunks of
+// a few bytes, chosen by the last byte, so that cuts fall inside every kind of construct; after
+// the filler, one cut inside the input), and must give exactly the same scan.
 // The mesh2 text is written to /dev/null.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "commands/commands.h"
@@ -16,6 +20,7 @@
 #include "preview/file_textures.h"
 #include "preview/mesh_list.h"
 #include "scan/mesh_scan.h"
+#include "scan/same_scan.h"
 #include "scan/whole_scan.h"
 #include "state/controls.h"
 #include "text/format.h"
@@ -34,6 +39,8 @@ class NullControls : public polyknit::Controls {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string scene;
+    const unsigned last = size > 0 ? data[size - 1] : 0;
+    std::size_t chunkBytes = 1 + last % 64;
     if (size > 0 && data[0] >= 1 && data[0] <= 3) {
         // Lines of 64 characters: the reader sees many of them, the run stays quick.
         static const std::string kBlank(63, ' ');
@@ -47,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         scene.reserve(room + size);
         while (scene.size() + filler.size() <= room) scene += filler;
         scene.append(room - scene.size(), ' ');
+        chunkBytes = room + last % 128;
     }
     scene.append(reinterpret_cast<const char*>(data), size);
 
@@ -59,6 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool whole = size % 2 == 1;
     if (whole) {
         polyknit::ScanWholeMeshesInText(scene, "fuzz.inc", state.scan, controls);
+        polyknit::ScanResult parallel;
+        const polyknit::ScanThreads threads{2 + static_cast<int>(last % 3), chunkBytes,
+                                            (last & 0x80) != 0};
+        polyknit::ScanWholeMeshesInText(scene, "fuzz.inc", parallel, controls, threads);
+        const std::string difference = polyknit::test::ScanDifference(parallel, state.scan);
+        if (!difference.empty()) {
+            std::fprintf(stderr, "parallel scan differs (chunks of %zu bytes): %s\n", chunkBytes,
+                         difference.c_str());
+            __builtin_trap();
+        }
     } else {
         polyknit::ScanMeshesInText(scene, "fuzz.inc", state.scan, controls);
     }

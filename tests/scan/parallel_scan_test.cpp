@@ -5,82 +5,23 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "scan/same_scan.h"
 #include "scan/whole_scan.h"
 #include "support/recording_controls.h"
 
 namespace polyknit {
 namespace {
 
-std::uint64_t Bits(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-bool SameVec(const Vec3& a, const Vec3& b) {
-    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
-}
-
-// Every table and value of two scans, bit for bit.
 testing::AssertionResult SameScan(const ScanResult& a, const ScanResult& b) {
-    if (a.meshes.size() != b.meshes.size()) return testing::AssertionFailure() << "mesh count";
-    for (std::size_t m = 0; m < a.meshes.size(); ++m) {
-        const MeshRow& x = a.meshes[m];
-        const MeshRow& y = b.meshes[m];
-        if (x.name != y.name || x.faceCount != y.faceCount || x.firstCorner != y.firstCorner ||
-            x.declaredName != y.declaredName || x.kind != y.kind || x.flatFaces != y.flatFaces ||
-            x.evaluates != y.evaluates || x.textureRow != y.textureRow ||
-            x.tail.size() != y.tail.size())
-            return testing::AssertionFailure() << "mesh row " << m;
-        for (std::size_t t = 0; t < x.tail.size(); ++t) {
-            const BodyItem& p = x.tail[t];
-            const BodyItem& q = y.tail[t];
-            if (p.kind != q.kind || p.text != q.text || p.literal != q.literal ||
-                std::memcmp(p.values, q.values, sizeof p.values) != 0)
-                return testing::AssertionFailure() << "tail " << m << " " << t;
-        }
-    }
-    if (a.corners.size() != b.corners.size()) return testing::AssertionFailure() << "corners";
-    for (std::size_t c = 0; c < a.corners.size(); ++c) {
-        if (a.corners[c].vertex != b.corners[c].vertex ||
-            a.corners[c].normal != b.corners[c].normal)
-            return testing::AssertionFailure() << "corner " << c;
-    }
-    if (a.pool.Size() != b.pool.Size())
-        return testing::AssertionFailure() << "pool " << a.pool.Size() << " " << b.pool.Size();
-    for (std::uint32_t id = 0; id < a.pool.Size(); ++id) {
-        if (a.pool.Text(id) != b.pool.Text(id) || !SameVec(a.pool.Values(id), b.pool.Values(id)))
-            return testing::AssertionFailure()
-                   << "pool id " << id << " " << a.pool.Text(id) << " " << b.pool.Text(id);
-    }
-    if (!SameVec(a.vertices.min, b.vertices.min) || !SameVec(a.vertices.max, b.vertices.max) ||
-        !SameVec(a.normals.min, b.normals.min) || !SameVec(a.normals.max, b.normals.max))
-        return testing::AssertionFailure() << "bounds";
-    if (!SameVec(a.center, b.center) || Bits(a.viewSize) != Bits(b.viewSize))
-        return testing::AssertionFailure() << "derived values";
-    if (a.leftOut.count != b.leftOut.count || a.leftOut.firstLine != b.leftOut.firstLine)
-        return testing::AssertionFailure()
-               << "left out " << a.leftOut.count << "@" << a.leftOut.firstLine << " "
-               << b.leftOut.count << "@" << b.leftOut.firstLine;
-    if (a.zeroArea.count != b.zeroArea.count || a.zeroArea.firstLine != b.zeroArea.firstLine)
-        return testing::AssertionFailure()
-               << "zero area " << a.zeroArea.count << "@" << a.zeroArea.firstLine << " "
-               << b.zeroArea.count << "@" << b.zeroArea.firstLine;
-    if (a.textureNames != b.textureNames || a.uvTexts != b.uvTexts)
-        return testing::AssertionFailure() << "texture or uv names";
-    const auto sameColumn = [](const PodVector<std::int32_t>& p, const PodVector<std::int32_t>& q) {
-        return p.size() == q.size() && std::equal(p.begin(), p.end(), q.begin());
-    };
-    if (!sameColumn(a.cornerTextures, b.cornerTextures) || !sameColumn(a.cornerUvs, b.cornerUvs))
-        return testing::AssertionFailure() << "texture or uv columns";
-    return testing::AssertionSuccess();
+    const std::string difference = test::ScanDifference(a, b);
+    if (difference.empty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << difference;
 }
 
 // A scene of every kind of construct the reading meets, in one line-end style, with vector
