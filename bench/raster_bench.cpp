@@ -1,4 +1,4 @@
-// raster_bench: the preview's line rasterizer on its own, in nanoseconds per line.
+// raster_bench: the preview's line rasterizers on their own, in nanoseconds per line.
 //
 //   raster_bench [SIZE]    (SIZE: the square image's side in pixels, 300 unless given)
 //
@@ -9,7 +9,8 @@
 //     picture of this size;
 //   - longer lines, tens of pixels;
 //   - lines with one or both ends far off the picture, which take the clipping path.
-// Each figure is the best of 5 runs. Standard library and the core only.
+// each plain (DrawSegments) and anti-aliased (DrawSmoothSegments). Each figure is the best of 5
+// runs. Standard library and the core only.
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "preview/line_raster.h"
@@ -55,7 +57,10 @@ std::vector<Segment> Lines(std::size_t count, float from, float to, float length
     return out;
 }
 
-void Run(const char* name, const std::vector<Segment>& segments, int size) {
+using Rasterizer = void (*)(std::uint32_t*, int, int, std::ptrdiff_t, const Segment*, std::size_t,
+                            std::uint32_t, const polyknit::PixelMapping&);
+
+void RunOne(const char* name, const std::vector<Segment>& segments, int size, Rasterizer draw) {
     std::vector<std::uint32_t> image(
         static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0xffffffff);
     const polyknit::PixelMapping mapping = polyknit::MapUserToPixels(-1, 1, 2, -2, size, size);
@@ -63,16 +68,21 @@ void Run(const char* name, const std::vector<Segment>& segments, int size) {
     for (int run = 0; run < 5; ++run) {
         std::fill(image.begin(), image.end(), 0xffffffff);
         const auto start = std::chrono::steady_clock::now();
-        polyknit::DrawSegments(image.data(), size, size, size, segments.data(), segments.size(),
-                               0xff000000, mapping);
+        draw(image.data(), size, size, size, segments.data(), segments.size(), 0xff000000, mapping);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
     }
     std::size_t inked = 0;
     for (std::uint32_t p : image) inked += p != 0xffffffff;
-    std::printf("%-34s %9zu lines %9.2f ms %7.1f ns/line %8zu pixels inked\n", name,
+    std::printf("%-48s %9zu lines %9.2f ms %7.1f ns/line %8zu pixels inked\n", name,
                 segments.size(), best * 1e3, best * 1e9 / static_cast<double>(segments.size()),
                 inked);
+}
+
+void Run(const char* name, const std::vector<Segment>& segments, int size) {
+    RunOne(name, segments, size, polyknit::DrawSegments);
+    const std::string smooth = std::string(name) + ", anti-aliased";
+    RunOne(smooth.c_str(), segments, size, polyknit::DrawSmoothSegments);
 }
 
 }  // namespace

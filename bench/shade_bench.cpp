@@ -5,9 +5,9 @@
 // Builds a closed torus of FACES triangles in memory, its vertices shared as a real mesh shares
 // them (each vertex text once in the pool, six faces about each), and times DrawPreview with a
 // surface that draws as the window's does: the shaded view filled by RasterizeShaded, the
-// wireframe's lines drawn by DrawSegments. Each figure is the best of 5 redraws; "fill" is the
-// part spent inside the surface's call, the rest is the view transform and the hand-over.
-// Standard library and the core only.
+// wireframe's lines drawn by DrawSegments, or anti-aliased by DrawSmoothSegments. Each figure is
+// the best of 5 redraws; "fill" is the part spent inside the surface's call, the rest is the view
+// transform and the hand-over. Standard library and the core only.
 
 #include <algorithm>
 #include <chrono>
@@ -77,9 +77,10 @@ AppState Torus(int around, int across) {
 // A surface of size x size pixels that draws as the window's does, timing its own part.
 class BenchSurface : public polyknit::Controls {
   public:
-    BenchSurface(int size, double viewSize, int threads)
+    BenchSurface(int size, double viewSize, int threads, bool smooth)
         : size_(size),
           threads_(threads),
+          smooth_(smooth),
           mapping_(polyknit::MapUserToPixels(-viewSize / 2, viewSize / 2, viewSize, -viewSize, size,
                                              size)),
           image_(static_cast<std::size_t>(size) * static_cast<std::size_t>(size)) {}
@@ -102,9 +103,14 @@ class BenchSurface : public polyknit::Controls {
     void DrawSegments(const polyknit::Segment* segments, std::size_t count,
                       polyknit::LineColour colour) override {
         const auto start = Clock::now();
-        polyknit::DrawSegments(image_.data(), size_, size_, size_, segments, count,
-                               colour == polyknit::LineColour::Grey ? 0xff808080u : 0xff000000u,
-                               mapping_);
+        const std::uint32_t rgb = colour == polyknit::LineColour::Grey ? 0xff808080u : 0xff000000u;
+        if (smooth_) {
+            polyknit::DrawSmoothSegments(image_.data(), size_, size_, size_, segments, count, rgb,
+                                         mapping_);
+        } else {
+            polyknit::DrawSegments(image_.data(), size_, size_, size_, segments, count, rgb,
+                                   mapping_);
+        }
         fill += std::chrono::duration<double>(Clock::now() - start).count();
     }
     void DrawShadedFaces(const polyknit::ShadedFaces& faces) override {
@@ -117,6 +123,7 @@ class BenchSurface : public polyknit::Controls {
     static constexpr std::uint32_t kPaper = 0xffffffff;
     int size_;
     int threads_;
+    bool smooth_;
     polyknit::PixelMapping mapping_;
     std::vector<std::uint32_t> image_;
 };
@@ -127,8 +134,8 @@ struct Timing {
     std::size_t inked;
 };
 
-Timing BestOf5(const AppState& state, int size, int threads) {
-    BenchSurface surface(size, polyknit::PreviewViewSize(state), threads);
+Timing BestOf5(const AppState& state, int size, int threads, bool smooth) {
+    BenchSurface surface(size, polyknit::PreviewViewSize(state), threads, smooth);
     Timing best{1e300, 0, 0};
     for (int run = 0; run < 5; ++run) {
         const auto start = Clock::now();
@@ -141,8 +148,8 @@ Timing BestOf5(const AppState& state, int size, int threads) {
 }
 
 // Prints the figure and gives the redraw's time in seconds.
-double Report(const char* what, const AppState& state, int size, int threads) {
-    const Timing t = BestOf5(state, size, threads);
+double Report(const char* what, const AppState& state, int size, int threads, bool smooth = false) {
+    const Timing t = BestOf5(state, size, threads, smooth);
     std::printf("%-26s %5d px %3d thr %9.2f ms  (fill %8.2f ms)  %8zu px inked  %s\n", what, size,
                 threads, t.total * 1e3, t.fill * 1e3, t.inked,
                 t.total < kTarget ? "under 100 ms" : "OVER 100 ms");
@@ -184,7 +191,10 @@ int main(int argc, char** argv) {
     }
     state.view.perspective = false;
     state.view.shaded = false;
-    for (const int size : {1000, 1600}) Report("wireframe", state, size, 1);
+    for (const int size : {1000, 1600}) {
+        Report("wireframe", state, size, 1);
+        Report("wireframe, anti-aliased", state, size, 1, true);
+    }
     std::printf("shaded redraw on %d threads: at most %.1f ms, the 100 ms target %s\n", all,
                 slowest * 1e3, slowest < kTarget ? "holds" : "is missed");
     return 0;

@@ -91,16 +91,15 @@ inline bool InBox(double x, double y, double w, double h) {
 
 inline double Clamp(double v, double limit) { return v < 0 ? 0 : (v > limit ? limit : v); }
 
-// Clips the segment (x0,y0)-(x1,y1) to [0, w] x [0, h] and draws what is left. Done in double
-// before any conversion to integers, so far-off points cost no more than near ones and nothing
-// overflows. The clipping starts from the end nearer the image and takes the far end's
-// crossing from the clipped near end, so a far-off end does not drown the image's small
-// numbers; which end is nearer does not depend on the segment's direction, so a line and its
-// reverse still give the same pixels.
-void DrawClipped(const Target& t, int width, int height, double x0, double y0, double x1,
-                 double y1) {
+// Clips the segment (x0,y0)-(x1,y1) to [0, w] x [0, h] in place; false when nothing of it lies
+// inside or an end point is not finite. Done in double before any conversion to integers, so
+// far-off points cost no more than near ones and nothing overflows. The clipping starts from the
+// end nearer the image and takes the far end's crossing from the clipped near end, so a far-off
+// end does not drown the image's small numbers; which end is nearer does not depend on the
+// segment's direction, so a line and its reverse keep the same ends.
+bool ClipToImage(int width, int height, double& x0, double& y0, double& x1, double& y1) {
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
-        return;
+        return false;
     }
     const double w = width;
     const double h = height;
@@ -112,7 +111,7 @@ void DrawClipped(const Target& t, int width, int height, double x0, double y0, d
     }
     double t0, t1;
     if (!InBox(x0, y0, w, h)) {
-        if (!ClipParameters(x0, y0, x1 - x0, y1 - y0, w, h, t0, t1)) return;
+        if (!ClipParameters(x0, y0, x1 - x0, y1 - y0, w, h, t0, t1)) return false;
         const double ex = x0 + t0 * (x1 - x0);
         const double ey = y0 + t0 * (y1 - y0);
         x0 = Clamp(ex, w);
@@ -127,8 +126,75 @@ void DrawClipped(const Target& t, int width, int height, double x0, double y0, d
         x1 = Clamp(ex, w);
         y1 = Clamp(ey, h);
     }
+    return true;
+}
+
+// Clips the segment (x0,y0)-(x1,y1) to [0, w] x [0, h] and draws what is left.
+void DrawClipped(const Target& t, int width, int height, double x0, double y0, double x1,
+                 double y1) {
+    if (!ClipToImage(width, height, x0, y0, x1, y1)) return;
     DrawPixelLine(t, PixelIndex(x0, width), PixelIndex(y0, height), PixelIndex(x1, width),
                   PixelIndex(y1, height));
+}
+
+// `colour` over `under` by a coverage of alpha / 255, each channel rounded to the nearest: two
+// channels at a time, each in 16 bits of a 32-bit word.
+inline std::uint32_t Blend(std::uint32_t under, std::uint32_t colour, std::uint32_t alpha) {
+    const std::uint32_t rest = 255 - alpha;
+    const auto mix = [&](std::uint32_t a, std::uint32_t b) {
+        std::uint32_t v = a * alpha + b * rest + 0x00800080u;
+        return ((v + ((v >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    };
+    return mix(colour & 0x00ff00ffu, under & 0x00ff00ffu) |
+           mix((colour >> 8) & 0x00ff00ffu, (under >> 8) & 0x00ff00ffu) << 8;
+}
+
+// The smooth line between two points inside [0, w] x [0, h]: one step per pixel along the major
+// axis, over the pixels the plain line's ends lie on; at each step the line's minor coordinate
+// at the pixel's centre line shares a whole pixel's coverage between the two pixels whose
+// centres it falls between (Xiaolin Wu's weighting, without shortening the ends). The walk
+// always goes up the major axis from the lower end, so a line and its reverse give the same
+// pixels. The minor coordinate steps in fixed point with 32 fractional bits: exact on a row or
+// column of centres, and within 2^-20 pixel of the line over the longest image.
+void DrawSmoothLine(const Target& t, int width, int height, double x0, double y0, double x1,
+                    double y1) {
+    // Written as selections rather than swaps: the compiler can make them without branches,
+    // whose outcome is a coin toss for a model's many small lines.
+    const bool xMajor = std::abs(x1 - x0) >= std::abs(y1 - y0);
+    const double a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;  // major, minor
+    const double a1 = xMajor ? x1 : y1, b1 = xMajor ? y1 : x1;
+    const bool reverse = a1 < a0;
+    const double lowA = reverse ? a1 : a0, lowB = reverse ? b1 : b0;
+    const double highA = reverse ? a0 : a1, highB = reverse ? b0 : b1;
+    const int majorLimit = xMajor ? width : height;
+    const int minorLimit = xMajor ? height : width;
+    const std::ptrdiff_t majorStep = xMajor ? 1 : t.stride;
+    const std::ptrdiff_t minorStep = xMajor ? t.stride : 1;
+    // The ends lie in [0, limit]: the far edge belongs to the last pixel.
+    const int first = std::min(static_cast<int>(lowA), majorLimit - 1);
+    const int last = std::min(static_cast<int>(highA), majorLimit - 1);
+    const double run = highA - lowA;
+    const double slope = (highB - lowB) / (run > 0 ? run : 1);  // -1 .. 1
+    // Centres lie at k + 0.5: the coverage goes to k and k + 1 for a minor coordinate in
+    // [k + 0.5, k + 1.5). m is that coordinate less 0.5, at least -1 and at most the limit
+    // (the first centre line lies within half a pixel of the line's end): offset by 2 to round
+    // a positive number.
+    constexpr double kOne = 4294967296.0;  // 2^32
+    const double m0 = lowB + (first + 0.5 - lowA) * slope - 0.5;
+    std::int64_t m = static_cast<std::int64_t>((m0 + 2) * kOne + 0.5) - 2 * (std::int64_t{1} << 32);
+    const std::int64_t step =
+        static_cast<std::int64_t>((slope + 2) * kOne + 0.5) - 2 * (std::int64_t{1} << 32);
+    std::uint32_t* column = t.pixels + static_cast<std::ptrdiff_t>(first) * majorStep;
+    for (int i = first; i <= last; ++i, column += majorStep, m += step) {
+        const auto k = static_cast<int>(m >> 32);
+        const auto upper = static_cast<std::uint32_t>(
+            ((static_cast<std::uint64_t>(m) & 0xffffffffu) * 255 + 0x80000000u) >> 32);
+        std::uint32_t* p = column + static_cast<std::ptrdiff_t>(k) * minorStep;
+        if (k >= 0 && k < minorLimit) *p = Blend(*p, t.colour, 255 - upper);
+        if (k + 1 >= 0 && k + 1 < minorLimit) {
+            p[minorStep] = Blend(p[minorStep], t.colour, upper);
+        }
+    }
 }
 
 }  // namespace
@@ -169,6 +235,27 @@ void DrawSegments(std::uint32_t* pixels, int width, int height, std::ptrdiff_t s
                           static_cast<int>(y1));
         } else {
             DrawClipped(target, width, height, x0, y0, x1, y1);
+        }
+    }
+}
+
+void DrawSmoothSegments(std::uint32_t* pixels, int width, int height, std::ptrdiff_t stridePixels,
+                        const Segment* segments, std::size_t count, std::uint32_t colour,
+                        const PixelMapping& mapping) {
+    if (pixels == nullptr || segments == nullptr || width <= 0 || height <= 0) return;
+    const Target target{pixels, stridePixels, colour};
+    const double w = width;
+    const double h = height;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Segment& s = segments[i];
+        double x0 = (static_cast<double>(s.x1) - mapping.left) * mapping.scaleX;
+        double y0 = (static_cast<double>(s.y1) - mapping.top) * mapping.scaleY;
+        double x1 = (static_cast<double>(s.x2) - mapping.left) * mapping.scaleX;
+        double y1 = (static_cast<double>(s.y2) - mapping.top) * mapping.scaleY;
+        if (x0 >= 0 && x0 < w && y0 >= 0 && y0 < h && x1 >= 0 && x1 < w && y1 >= 0 && y1 < h) {
+            DrawSmoothLine(target, width, height, x0, y0, x1, y1);
+        } else if (ClipToImage(width, height, x0, y0, x1, y1)) {
+            DrawSmoothLine(target, width, height, x0, y0, x1, y1);
         }
     }
 }

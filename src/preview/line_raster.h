@@ -1,5 +1,5 @@
-// The line rasterizer of the wireframe preview: 1-pixel lines, no antialiasing, drawn straight
-// into a 32-bit image and clipped to it.
+// The line rasterizers of the wireframe preview: 1-pixel lines, plain or anti-aliased, drawn
+// straight into a 32-bit image and clipped to it.
 //
 // Pixel (i, j) covers [i, i+1) x [j, j+1) of the image's pixel coordinates, so a point lands
 // on the pixel its coordinates round down to. The image is a closed square: its right and
@@ -37,5 +37,16 @@ PixelMapping MapUserToPixels(double left, double top, double width, double heigh
 void DrawSegments(std::uint32_t* pixels, int width, int height, std::ptrdiff_t stridePixels,
                   const Segment* segments, std::size_t count, std::uint32_t colour,
                   const PixelMapping& mapping);
+
+// DrawSegments with anti-aliasing: each line one pixel wide, blended over the picture. Along
+// the longer axis it steps over the same pixels as the plain line; at each step a whole pixel of
+// coverage is shared between the two pixels across the line whose centres the line passes
+// between, by its distance from each (Xiaolin Wu's weighting), so a line through pixel centres
+// along a row or column gives exactly the plain line. Channels (alpha too) are blended as
+// colour x coverage + picture x (1 - coverage), coverage in 255ths. Same mapping, clipping and
+// leaving out as DrawSegments; a line and its reverse give the same pixels. No allocation.
+void DrawSmoothSegments(std::uint32_t* pixels, int width, int height, std::ptrdiff_t stridePixels,
+                        const Segment* segments, std::size_t count, std::uint32_t colour,
+                        const PixelMapping& mapping);
 
 }  // namespace polyknit

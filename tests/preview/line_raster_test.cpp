@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -47,6 +48,15 @@ class Canvas {
     void DrawInPixels(const std::vector<Segment>& segments, std::uint32_t colour = kInk) {
         Draw(segments, MapUserToPixels(0, 0, width_, height_, width_, height_), colour);
     }
+    // The same, anti-aliased.
+    void DrawSmoothInPixels(const std::vector<Segment>& segments, std::uint32_t colour = kInk) {
+        DrawSmoothSegments(memory_.data(), width_, height_, stride_, segments.data(),
+                           segments.size(), colour,
+                           MapUserToPixels(0, 0, width_, height_, width_, height_));
+    }
+    const std::vector<std::uint32_t>& Memory() const { return memory_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
 
     PixelSet Lit() {
         PixelSet lit;
@@ -329,6 +339,157 @@ TEST(LineRaster, MappingTakesAZeroOrNonFiniteExtentAsOne) {
     const PixelMapping up = MapUserToPixels(-2, 2, 4, -4, 300, 300);
     EXPECT_EQ(up.scaleX, 75);
     EXPECT_EQ(up.scaleY, -75);
+}
+
+// ---- anti-aliased lines -----------------------------------------------------------------------
+
+// Where a line runs along a row or column of pixel centres, the smooth line is the plain one:
+// the same pixels, in the colour itself, clipped alike; what the plain one leaves out, so does
+// the smooth one.
+class SmoothOnCentres : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(SmoothOnCentres, GivesExactlyThePlainLine) {
+    const Segment& s = GetParam().segment;
+    for (const Segment& t : {s, Segment{s.x2, s.y2, s.x1, s.y1}}) {
+        Canvas plain(10, 8), smooth(10, 8);
+        plain.DrawInPixels({t}, kGrey);
+        smooth.DrawSmoothInPixels({t}, kGrey);
+        EXPECT_EQ(smooth.Lit(), GetParam().expected);
+        EXPECT_TRUE(smooth.Memory() == plain.Memory());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SmoothOnCentres,
+    testing::Values(PixelCase{"Horizontal", {1.5f, 2.5f, 6.5f, 2.5f}, Row(2, 1, 6)},
+                    PixelCase{"Vertical", {3.5f, 1.5f, 3.5f, 5.5f}, Column(3, 1, 5)},
+                    PixelCase{"Point", {3.5f, 4.5f, 3.5f, 4.5f}, {{3, 4}}},
+                    PixelCase{"CrossesLeftEdge", {-4.5f, 2.5f, 3.5f, 2.5f}, Row(2, 0, 3)},
+                    PixelCase{"CrossesRightEdge", {6.5f, 5.5f, 40, 5.5f}, Row(5, 6, 9)},
+                    PixelCase{"CrossesTopEdge", {4.5f, -3, 4.5f, 2.5f}, Column(4, 0, 2)},
+                    PixelCase{"CrossesBottomEdge", {4.5f, 6.5f, 4.5f, 100}, Column(4, 6, 7)},
+                    PixelCase{"HugeHorizontal", {-kBig, 2.5f, kBig, 2.5f}, Row(2, 0, 9)},
+                    PixelCase{"HugeVertical", {4.5f, kBig, 4.5f, -kBig}, Column(4, 0, 7)},
+                    PixelCase{"LargestFloats", {-kMax, 6.5f, kMax, 6.5f}, Row(6, 0, 9)},
+                    PixelCase{"LeftOfTheImage", {-5, 1, -0.01f, 6}, {}},
+                    PixelCase{"PastTheCorner", {-5, 3, 3, -5}, {}},
+                    PixelCase{"FarAway", {kBig, kBig, 2 * kBig, 2 * kBig}, {}},
+                    PixelCase{"InfiniteEnd", {kInf, 2.5f, 3.5f, 2.5f}, {}},
+                    PixelCase{"NaNEnd", {1.5f, 2.5f, kNaN, 2.5f}, {}},
+                    PixelCase{"AllNaN", {kNaN, kNaN, kNaN, kNaN}, {}}),
+    [](const testing::TestParamInfo<PixelCase>& p) { return std::string(p.param.name); });
+
+// The darkness a black line leaves on white: 255 less the channel.
+int Darkness(std::uint32_t p) { return 255 - static_cast<int>(p & 0xff); }
+
+// Black lines on white, away from the edges: each step along the longer axis spreads exactly one
+// pixel of coverage (255) over the two pixels across the line nearest to it, over the steps of
+// the plain line's end pixels; a line and its reverse give the same pixels.
+TEST(SmoothLines, EachStepCoversOnePixelBetweenTheTwoNearest) {
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> coord(2, 38);
+    Canvas canvas(40, 40), reverse(40, 40);
+    for (int n = 0; n < 2000; ++n) {
+        const Segment s{coord(random), coord(random), coord(random), coord(random)};
+        canvas.Clear();
+        reverse.Clear();
+        canvas.DrawSmoothInPixels({s});
+        reverse.DrawSmoothInPixels({{s.x2, s.y2, s.x1, s.y1}});
+        ASSERT_TRUE(canvas.Memory() == reverse.Memory()) << n;
+        const bool xMajor = std::abs(s.x2 - s.x1) >= std::abs(s.y2 - s.y1);
+        const auto major = [&](float x, float y) { return static_cast<int>(xMajor ? x : y); };
+        const int first = std::min(major(s.x1, s.y1), major(s.x2, s.y2));
+        const int last = std::max(major(s.x1, s.y1), major(s.x2, s.y2));
+        for (int a = 0; a < 40; ++a) {
+            int sum = 0;
+            for (int b = 0; b < 40; ++b) {
+                const int x = xMajor ? a : b, y = xMajor ? b : a;
+                const int dark = Darkness(canvas.At(x, y));
+                ASSERT_GE(dark, 0) << n;
+                sum += dark;
+                if (dark == 0) continue;
+                // The line's minor coordinate at this pixel's centre line lies within a pixel
+                // of the pixel's centre.
+                const double t =
+                    (a + 0.5 - (xMajor ? s.x1 : s.y1)) / (xMajor ? s.x2 - s.x1 : s.y2 - s.y1);
+                const double m = (xMajor ? s.y1 : s.x1) + t * (xMajor ? s.y2 - s.y1 : s.x2 - s.x1);
+                if (std::isfinite(m)) {
+                    ASSERT_LT(std::abs(m - (b + 0.5)), 1.0) << n;
+                }
+            }
+            ASSERT_EQ(sum, a >= first && a <= last ? 255 : 0) << n << " at " << a;
+        }
+    }
+}
+
+// The coverage blends the line's colour over the picture, channel by channel, rounded.
+TEST(SmoothLines, BlendOverThePicture) {
+    // Along y = 3, halfway between the centres of rows 2 and 3: 127 and 128 of 255.
+    Canvas white(10, 8);
+    white.DrawSmoothInPixels({{0.5f, 3, 8.5f, 3}});
+    EXPECT_EQ(white.At(4, 2), 0xff808080u);
+    EXPECT_EQ(white.At(4, 3), 0xff7f7f7fu);
+    EXPECT_EQ(white.At(4, 1), kPaper);
+    EXPECT_EQ(white.At(4, 4), kPaper);
+    // A red line over blue: each channel mixed on its own; alpha stays whole.
+    Canvas blue(10, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 10; ++x) blue.At(x, y) = 0xff0000ff;
+    }
+    blue.DrawSmoothInPixels({{0.5f, 3, 8.5f, 3}}, 0xffff0000);
+    EXPECT_EQ(blue.At(4, 2), 0xff7f0080u);  // 127/255 red, 128/255 of the blue left
+    EXPECT_EQ(blue.At(4, 3), 0xff80007fu);
+    // A quarter of the way from row 2's centre to row 3's: 191 and 64.
+    Canvas quarter(10, 8);
+    quarter.DrawSmoothInPixels({{0.5f, 2.75f, 8.5f, 2.75f}});
+    EXPECT_EQ(Darkness(quarter.At(4, 2)), 191);
+    EXPECT_EQ(Darkness(quarter.At(4, 3)), 64);
+}
+
+// Anywhere, near or far, crossing or not: nothing outside the image is written, a line and its
+// reverse give the same pixels, and the pixels lit are those of the plain line or beside them.
+TEST(SmoothLines, AnySegmentStaysInsideAndNearThePlainLine) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> near(-30, 50);
+    std::uniform_real_distribution<float> exponent(-3, 35);
+    std::bernoulli_distribution far(0.2);
+    auto coordinate = [&] {
+        if (!far(random)) return near(random);
+        const float v = std::pow(10.0f, exponent(random));
+        return random() % 2 ? v : -v;
+    };
+    Canvas forward(20, 13), backward(20, 13), plain(20, 13);
+    for (int n = 0; n < 5000; ++n) {
+        const Segment s{coordinate(), coordinate(), coordinate(), coordinate()};
+        forward.Clear();
+        backward.Clear();
+        plain.Clear();
+        forward.DrawSmoothInPixels({s});
+        backward.DrawSmoothInPixels({{s.x2, s.y2, s.x1, s.y1}});
+        plain.DrawInPixels({s});
+        ASSERT_TRUE(forward.GuardsIntact()) << n;
+        ASSERT_TRUE(backward.GuardsIntact()) << n;
+        ASSERT_TRUE(forward.Memory() == backward.Memory()) << n;
+        const PixelSet lines = plain.Lit();
+        for (const auto& [x, y] : forward.Lit()) {
+            bool beside = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) beside = beside || lines.count({x + dx, y + dy});
+            }
+            ASSERT_TRUE(beside) << n << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(SmoothLines, NothingToDrawInto) {
+    const Segment s{0, 0, 5, 5};
+    const PixelMapping m = MapUserToPixels(0, 0, 10, 10, 10, 10);
+    DrawSmoothSegments(nullptr, 10, 10, 10, &s, 1, kInk, m);
+    std::uint32_t pixel = kPaper;
+    DrawSmoothSegments(&pixel, 0, 1, 1, &s, 1, kInk, m);
+    DrawSmoothSegments(&pixel, 1, -1, 1, &s, 1, kInk, m);
+    DrawSmoothSegments(&pixel, 1, 1, 1, nullptr, 1, kInk, m);
+    EXPECT_EQ(pixel, kPaper);
 }
 
 }  // namespace
