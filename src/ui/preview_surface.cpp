@@ -85,10 +85,17 @@ void PreviewSurface::Draw(const Segment* segments, std::size_t count, LineColour
     const QRgb rgb = colour == LineColour::Grey ? qRgb(128, 128, 128) : qRgb(0, 0, 0);
     // The lines of a preview are mostly a few pixels long, where a painter's set-up per line
     // costs many times the pixels themselves: the core's rasterizer writes the pixels itself.
-    polyknit::DrawSegments(
-        reinterpret_cast<std::uint32_t*>(image_.bits()), image_.width(), image_.height(),
-        image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)), segments, count, rgb,
-        MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height()));
+    auto* pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
+    const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    const PixelMapping mapping =
+        MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height());
+    if (smoothLines_) {
+        polyknit::DrawSmoothSegments(pixels, image_.width(), image_.height(), stride, segments,
+                                     count, rgb, mapping);
+    } else {
+        polyknit::DrawSegments(pixels, image_.width(), image_.height(), stride, segments, count,
+                               rgb, mapping);
+    }
 }
 
 void PreviewSurface::DrawShaded(const ShadedFaces& faces) {

@@ -173,15 +173,29 @@ class SettingsTest : public QObject {
         QVERIFY(!g.width.has_value());
     }
 
-    // View > Smooth Lines is kept for the next start, and the picture follows it.
+    // View > Smooth Lines is kept for the next start, and the picture follows it: blended
+    // greys beside the lines where the plain picture has only black and paper.
     void smoothLinesKeptForTheNextStart() {
+        const auto greys = [](const QImage& picture) {
+            int count = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb p = picture.pixel(x, y);
+                    count += p != PreviewSurface::kBackground && p != qRgb(0, 0, 0) ? 1 : 0;
+                }
+            return count;
+        };
         {
+            QTemporaryDir dir;
             Harness h;
+            h.Input(WriteFile(dir, "two.inc", kTwoMeshes));
             QAction* smooth = h.Action("smoothLinesAction");
             QVERIFY(!smooth->isChecked());
             QVERIFY(!h.Preview()->SmoothLines());
+            QCOMPARE(greys(h.Preview()->Picture()), 0);
             smooth->trigger();
             QVERIFY(h.Preview()->SmoothLines());
+            QVERIFY(greys(h.Preview()->Picture()) > 100);
         }
         Harness next;
         QVERIFY(next.Action("smoothLinesAction")->isChecked());
