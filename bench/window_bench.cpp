@@ -9,6 +9,8 @@
 //   - input_max, input_median: while the load runs, a key event is posted to the window every
 //     10 ms; the time from each posting to its handling is how long a key press or a click
 //     waits for an answer;
+//   - cancel_wait: a load cancelled 50 ms after it began: the time from the Cancel to the
+//     window being ready for the next command (the loaded file kept);
 //   - blocking_load: the same load run on the window's own thread (LoadScene), the time the
 //     window would not answer at all if it loaded as a plain call does: the reference;
 //   - redraw_lines, redraw_smooth, redraw_shaded: one full redraw of the loaded picture at the
@@ -122,6 +124,21 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A load stopped while it runs: how soon the window is ready again.
+    double cancelWait = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        window.OpenFile(scene);
+        QElapsedTimer t;
+        t.start();
+        while (window.Busy() && t.elapsed() < 50)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!window.Busy()) break;  // loaded sooner than that: nothing to stop
+        t.restart();
+        window.CancelCommand();
+        while (window.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        cancelWait = std::min(cancelWait, static_cast<double>(t.nsecsElapsed()) / 1e9);
+    }
+
     // The reference: the same load as a plain call on this thread.
     double blocking = 1e300;
     for (int run = 0; run < runs; ++run) {
@@ -154,6 +171,7 @@ int main(int argc, char** argv) {
 
     std::printf("load_drawn %.6f\ninput_max %.6f\ninput_median %.6f\ninput_events %zu\n", loadDrawn,
                 inputMax / 1e3, inputMedian / 1e3, answered);
+    if (cancelWait < 1e300) std::printf("cancel_wait %.6f\n", cancelWait);
     std::printf("blocking_load %.6f\nredraw_lines %.6f\nredraw_smooth %.6f\nredraw_shaded %.6f\n",
                 blocking, lines, smooth, shaded);
     std::printf("picture %dx%d\ncores %u\n", surface->Picture().width(),
