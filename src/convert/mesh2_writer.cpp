@@ -1,11 +1,16 @@
 #include "convert/mesh2_writer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "convert/scene_parts.h"
@@ -42,6 +47,21 @@ class WriteProgress {
     void Step() {
         if (++count_ != next_) return;
         next_ += step_;
+        Report();
+    }
+    // `items` done at once (lines formatted by other threads): one report at most.
+    void Steps(std::int64_t items) {
+        count_ += items;
+        if (count_ < next_) return;
+        while (next_ <= count_) next_ += step_;
+        Report();
+    }
+    // The user stopped the writing at a report: the lines left are passed over and the
+    // temporary file is removed.
+    bool Stopped() const { return stopped_; }
+
+  private:
+    void Report() {
         const auto done = static_cast<double>(count_);
         const auto total = static_cast<double>(total_);
         controls_.SetMessage("Writing file " + name_ + ". (" + FormatValue(done / total, "0%") +
@@ -49,11 +69,7 @@ class WriteProgress {
         controls_.SetProgress(static_cast<float>(done * 100 / total));
         if (controls_.CancelRequested()) stopped_ = true;
     }
-    // The user stopped the writing at a report: the lines left are passed over and the
-    // temporary file is removed.
-    bool Stopped() const { return stopped_; }
 
-  private:
     Controls& controls_;
     const std::string& name_;
     std::int64_t total_;
@@ -63,22 +79,123 @@ class WriteProgress {
     bool stopped_ = false;
 };
 
-void WriteVectorBlock(TextWriter& writer, WriteProgress& progress, const VectorPool& pool,
+// Writes the lines 0 .. count-1 of a block in order: line(i, out) forms line i at `out` (room
+// for `room` characters) and gives its end. With more than one thread the lines are formed in
+// batches by a pool of threads, each batch in a buffer of its own, and the calling thread
+// writes the batches in order as they are ready (and alone reports the progress); a few
+// batches at most wait to be written.
+class LineWriter {
+  public:
+    LineWriter(TextWriter& writer, WriteProgress& progress, int threads)
+        : writer_(writer), progress_(progress), threads_(std::max(1, threads)) {}
+
+    template <class Line>
+    void Write(std::int64_t count, std::size_t room, const Line& line) {
+        constexpr std::int64_t kBatch = 16384;  // lines
+        if (threads_ == 1 || count < 2 * kBatch) {
+            for (std::int64_t i = 0; i < count && !progress_.Stopped(); ++i) {
+                progress_.Step();
+                writer_.Written(line(i, writer_.Claim(room)));
+            }
+            return;
+        }
+        const std::int64_t batches = (count + kBatch - 1) / kBatch;
+        const auto window = static_cast<std::int64_t>(2 * threads_ + 2);
+        struct Batch {
+            std::unique_ptr<char[]> text;
+            std::size_t size = 0;
+            bool ready = false;
+        };
+        std::vector<Batch> done(static_cast<std::size_t>(batches));
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::int64_t next = 0;     // the next batch to form
+        std::int64_t written = 0;  // batches written
+        bool stop = false;
+        const auto form = [&](std::int64_t b) {
+            const std::int64_t first = b * kBatch;
+            const std::int64_t last = std::min(count, first + kBatch);
+            // Not cleared: only the part the lines take is ever touched.
+            std::unique_ptr<char[]> text(new char[static_cast<std::size_t>(last - first) * room]);
+            char* o = text.get();
+            for (std::int64_t i = first; i < last; ++i) o = line(i, o);
+            Batch& batch = done[static_cast<std::size_t>(b)];
+            batch.size = static_cast<std::size_t>(o - text.get());
+            batch.text = std::move(text);
+        };
+        const auto work = [&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            for (;;) {
+                changed.wait(lock,
+                             [&] { return stop || next >= batches || next < written + window; });
+                if (stop || next >= batches) return;
+                const std::int64_t b = next++;
+                lock.unlock();
+                form(b);
+                lock.lock();
+                done[static_cast<std::size_t>(b)].ready = true;
+                changed.notify_all();
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads_; ++t) pool.emplace_back(work);
+        for (std::int64_t b = 0; b < batches && !progress_.Stopped(); ++b) {
+            Batch& batch = done[static_cast<std::size_t>(b)];
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                while (!batch.ready) {
+                    if (next < batches && next < written + window) {
+                        // Lend a hand with the next batch rather than wait.
+                        const std::int64_t own = next++;
+                        lock.unlock();
+                        form(own);
+                        lock.lock();
+                        done[static_cast<std::size_t>(own)].ready = true;
+                        changed.notify_all();
+                        continue;
+                    }
+                    changed.wait(lock);
+                }
+            }
+            writer_.Write({batch.text.get(), batch.size});
+            batch.text.reset();
+            progress_.Steps(std::min(kBatch, count - b * kBatch));
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                written = b + 1;
+            }
+            changed.notify_all();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& thread : pool) thread.join();
+    }
+
+  private:
+    TextWriter& writer_;
+    WriteProgress& progress_;
+    int threads_;
+};
+
+void WriteVectorBlock(TextWriter& writer, LineWriter& lines, const VectorPool& pool,
                       const PodVector<std::uint32_t>& list, std::string_view opening) {
     writer.WriteLine(opening);
     WriteCountLine(writer, static_cast<std::int64_t>(list.size()));
     const std::size_t last = list.size() - 1;
-    for (std::size_t i = 0; i < list.size() && !progress.Stopped(); ++i) {
-        progress.Step();
-        // "    " + text + "," + CR LF, formed in the writer's buffer.
-        char* o = writer.Claim(VectorPool::kMaxText + 16);
-        std::memcpy(o, "    ", 4);
-        o = pool.WriteText(list[i], o + 4);
-        if (i != last) *o++ = ',';
-        o[0] = '\r';
-        o[1] = '\n';
-        writer.Written(o + 2);
-    }
+    // "    " + text + "," + CR LF.
+    lines.Write(static_cast<std::int64_t>(list.size()), VectorPool::kMaxText + 16,
+                [&](std::int64_t index, char* o) {
+                    const auto i = static_cast<std::size_t>(index);
+                    std::memcpy(o, "    ", 4);
+                    o = pool.WriteText(list[i], o + 4);
+                    if (i != last) *o++ = ',';
+                    o[0] = '\r';
+                    o[1] = '\n';
+                    return o + 2;
+                });
     writer.WriteLine("  }");
 }
 
@@ -122,6 +239,47 @@ void ForEachOutputFace(const AppState& state, Face&& face) {
             face(c, static_cast<std::size_t>(m), first);
     }
 }
+
+// The output faces by their index: the included meshes' runs of faces, in table order.
+class OutputFaces {
+  public:
+    explicit OutputFaces(const AppState& state) {
+        std::int64_t begin = 0;
+        for (std::size_t m = 0; m < state.scan.meshes.size(); ++m) {
+            const MeshRow& mesh = state.scan.meshes[m];
+            if (!mesh.included || mesh.faceCount == 0) continue;
+            runs_.push_back({OutputCorners(state, m), m, mesh.firstCorner, begin});
+            begin += mesh.faceCount;
+        }
+    }
+    // Face `f`: its three output corner rows, its mesh's row and the row of its first corner
+    // in the scan's corner table. The faces are asked for in order within a batch, so the run
+    // found last is tried first.
+    void Find(std::int64_t f, const CornerRow*& corners, std::size_t& mesh, std::int64_t& first,
+              std::size_t& hint) const {
+        if (hint >= runs_.size() || f < runs_[hint].begin ||
+            (hint + 1 < runs_.size() && f >= runs_[hint + 1].begin)) {
+            const auto after = std::upper_bound(
+                runs_.begin(), runs_.end(), f,
+                [](std::int64_t face, const Run& run) { return face < run.begin; });
+            hint = static_cast<std::size_t>(after - runs_.begin()) - 1;
+        }
+        const Run& run = runs_[hint];
+        const std::int64_t k = f - run.begin;
+        corners = run.corners + 3 * k;
+        mesh = run.mesh;
+        first = run.first + 3 * k;
+    }
+
+  private:
+    struct Run {
+        const CornerRow* corners;
+        std::size_t mesh;
+        std::int64_t first;
+        std::int64_t begin;  // the output index of its first face
+    };
+    std::vector<Run> runs_;
+};
 
 // The texture rows of the triangles' own textures: for each of scan.textureNames, the row of
 // that name.
@@ -194,6 +352,9 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
                                static_cast<std::int64_t>(state.conversion.normals.size()) +
                                2 * faces + lastRow;
     WriteProgress progress(controls, name, total);
+    int threads = state.scanThreads;
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    LineWriter lines(writer, progress, threads);
 
     writer.Write("// File: ");
     writer.WriteLine(name);
@@ -214,10 +375,11 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     writer.WriteLine("=");
     writer.WriteLine("mesh2{");
 
-    WriteVectorBlock(writer, progress, state.scan.pool, state.conversion.vertices,
+    WriteVectorBlock(writer, lines, state.scan.pool, state.conversion.vertices,
                      "  vertex_vectors{");
-    WriteVectorBlock(writer, progress, state.scan.pool, state.conversion.normals,
-                     "  normal_vectors{");
+    if (!progress.Stopped())
+        WriteVectorBlock(writer, lines, state.scan.pool, state.conversion.normals,
+                         "  normal_vectors{");
 
     const UvIndex uvs = IndexUvs(state);
     if (!uvs.texts.empty()) {
@@ -268,22 +430,25 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     // mapped through the conversion's remaps as they are written.
     writer.WriteLine("  face_indices{");
     WriteCountLine(writer, faces);
-    std::int64_t f = 0;
+    const OutputFaces outputFaces(state);
     // A triangle's own textures win over its mesh's: one index when its three corners share
     // one, else three.
     const std::vector<int> triangleRows = TriangleTextureRows(state);
     const PodVector<std::int32_t>& cornerTextures = state.scan.cornerTextures;
-    ForEachOutputFace(state, [&](const CornerRow* c, std::size_t m, std::int64_t first) {
-        const int textureRow = state.scan.meshes[m].textureRow;
-        if (progress.Stopped()) return;
+    const AppState& shared = state;  // read by the threads that form the lines
+    lines.Write(faces, 160, [&](std::int64_t f, char* o) {
+        thread_local std::size_t hint = 0;
+        const CornerRow* c = nullptr;
+        std::size_t m = 0;
+        std::int64_t first = 0;
+        outputFaces.Find(f, c, m, first, hint);
+        const int textureRow = shared.scan.meshes[m].textureRow;
         const int baked =
-            state.conversion.bakedTexture.empty() ? -1 : state.conversion.bakedTexture[m];
-        progress.Step();
-        char* o = writer.Claim(160);
+            shared.conversion.bakedTexture.empty() ? -1 : shared.conversion.bakedTexture[m];
         std::memcpy(o, "    ", 4);
-        o = PutTriple(o + 4, state.conversion.vertexRemap[c[0].vertex],
-                      state.conversion.vertexRemap[c[1].vertex],
-                      state.conversion.vertexRemap[c[2].vertex]);
+        o = PutTriple(o + 4, shared.conversion.vertexRemap[c[0].vertex],
+                      shared.conversion.vertexRemap[c[1].vertex],
+                      shared.conversion.vertexRemap[c[2].vertex]);
         const std::int32_t* own =
             cornerTextures.empty() || cornerTextures[static_cast<std::size_t>(first)] < 0
                 ? nullptr
@@ -292,7 +457,7 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
             const TextureRow* corner[3];
             for (int i = 0; i < 3; ++i)
                 corner[i] =
-                    UsedTexture(state, triangleRows[static_cast<std::size_t>(own[i])], lastRow);
+                    UsedTexture(shared, triangleRows[static_cast<std::size_t>(own[i])], lastRow);
             const int count = corner[0] == corner[1] && corner[1] == corner[2] ? 1 : 3;
             for (int i = 0; i < count && corner[i] != nullptr; ++i) {
                 o[0] = ',';
@@ -303,42 +468,42 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
             o[0] = ',';
             o[1] = ' ';
             o = PutDigits(o + 2, static_cast<std::uint64_t>(usedTextures + baked));
-        } else if (const TextureRow* texture = UsedTexture(state, textureRow, lastRow)) {
+        } else if (const TextureRow* texture = UsedTexture(shared, textureRow, lastRow)) {
             o[0] = ',';
             o[1] = ' ';
             o = PutDigits(o + 2, static_cast<std::uint64_t>(texture->listPosition - 1));
         }
-        if (++f < faces) *o++ = ',';
+        if (f + 1 < faces) *o++ = ',';
         o[0] = '\r';
         o[1] = '\n';
-        writer.Written(o + 2);
+        return o + 2;
     });
     writer.WriteLine("  }");
 
     writer.WriteLine("  normal_indices{");
     WriteCountLine(writer, faces);
-    f = 0;
-    ForEachOutputFace(state, [&](const CornerRow* c, std::size_t, std::int64_t) {
-        if (progress.Stopped()) return;
-        progress.Step();
-        char* o = writer.Claim(128);
+    lines.Write(progress.Stopped() ? 0 : faces, 128, [&](std::int64_t f, char* o) {
+        thread_local std::size_t hint = 0;
+        const CornerRow* c = nullptr;
+        std::size_t m = 0;
+        std::int64_t first = 0;
+        outputFaces.Find(f, c, m, first, hint);
         std::memcpy(o, "    ", 4);
-        o = PutTriple(o + 4, state.conversion.normalRemap[c[0].normal],
-                      state.conversion.normalRemap[c[1].normal],
-                      state.conversion.normalRemap[c[2].normal]);
-        if (++f < faces) *o++ = ',';
+        o = PutTriple(o + 4, shared.conversion.normalRemap[c[0].normal],
+                      shared.conversion.normalRemap[c[1].normal],
+                      shared.conversion.normalRemap[c[2].normal]);
+        if (f + 1 < faces) *o++ = ',';
         o[0] = '\r';
         o[1] = '\n';
-        writer.Written(o + 2);
+        return o + 2;
     });
     writer.WriteLine("  }");
 
-    if (!uvs.texts.empty()) {
+    if (!uvs.texts.empty() && !progress.Stopped()) {
         writer.WriteLine("  uv_indices{");
         WriteCountLine(writer, faces);
-        f = 0;
+        std::int64_t f = 0;
         ForEachOutputFace(state, [&](const CornerRow*, std::size_t, std::int64_t first) {
-            if (progress.Stopped()) return;
             std::uint32_t at[3];
             for (int i = 0; i < 3; ++i) {
                 const std::int32_t uv = state.scan.cornerUvs[static_cast<std::size_t>(first + i)];

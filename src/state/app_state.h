@@ -200,7 +200,7 @@ struct AppState {
     FileRef outFile;
     bool loaded = false;               // a file with meshes is loaded
     Reading reading = Reading::Whole;  // how the next load reads its file
-    int scanThreads = 0;               // threads the scan may use; 0: one per hardware thread
+    int scanThreads = 0;  // threads the scan and the write may use; 0: one per hardware thread
 
     ScanResult scan;
     ViewState view;

@@ -138,7 +138,8 @@ TEST(ConvertCli, ThreadsWriteTheSameFile) {
         ASSERT_EQ(r.code, kExitDone) << r.err;
         const std::string out = ReadWholeFile(dir.File("out.inc"));
         if (first.empty()) first = out;
-        EXPECT_EQ(out, first) << threads << " threads";
+        // Not EXPECT_EQ: a difference of texts this long would be spelled out at length.
+        EXPECT_TRUE(out == first) << threads << " threads: " << out.size() << " bytes";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "convert/convert_meshes.h"
@@ -264,6 +265,52 @@ TEST(Mesh2Writer, WritesIndicesOfEveryLength) {
     }
     EXPECT_NE(file.find("  normal_indices{\r\n    40000,\r\n    <0, 0, 0>,\r\n"),
               std::string::npos);
+}
+
+// Enough lines for the writer to form them in batches on several threads: the file is the one
+// written by one thread, byte for byte, with the meshes' textures, a triangle's own texture
+// and a mesh left out; a stop while the batches are written leaves no file.
+TEST(Mesh2Writer, ThreadsWriteTheSameBytes) {
+    ConvertFixture f;
+    f.SetTextures({"Gold", "Red"});
+    for (int m = 0; m < 3; ++m) {
+        std::vector<Corner> corners;
+        for (int k = 0; k < 17000; ++k) {
+            const auto v = [&](int a, int b) {
+                return "<" + std::to_string(a) + ".0, " + std::to_string(b % 977) + ".5, " +
+                       std::to_string(m) + ".0>";
+            };
+            corners.push_back({v(k, k), kUp});
+            corners.push_back({v(k + 1, k), v(0, k % 7)});
+            corners.push_back({v(k, k + 1), kUp});
+        }
+        f.AddMesh(corners, m == 2 ? 0 : m + 1, m != 1);
+    }
+    f.state.scan.textureNames = {"Red"};
+    f.state.scan.cornerTextures.resize(f.state.scan.corners.size(), -1);
+    for (int c = 300; c < 303; ++c) f.state.scan.cornerTextures[static_cast<std::size_t>(c)] = 0;
+    std::string first;
+    for (const int threads : {1, 2, 7}) {
+        f.state.scanThreads = threads;
+        ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok()) << threads;
+        const std::string out = WithoutDate(f.Output());
+        if (first.empty()) first = out;
+        // Not EXPECT_EQ: a difference of texts this long would be spelled out at length.
+        EXPECT_TRUE(out == first) << threads << " threads: " << out.size() << " bytes";
+    }
+    EXPECT_GT(first.size(), 2000000u);
+
+    f.state.scanThreads = 4;
+    f.controls.cancelAsks = 0;
+    f.controls.cancelAfter = 1 << 30;  // counts the questions
+    ASSERT_TRUE(ConvertMeshes(f.state, f.controls).ok());
+    const int asks = f.controls.cancelAsks;
+    f.state.outFile.path = f.dir.Write("kept.inc", "old\n");
+    f.controls.cancelAsks = 0;
+    f.controls.cancelAfter = asks - 2;  // among the writer's last reports
+    EXPECT_EQ(ConvertMeshes(f.state, f.controls).reason, Status::Cancelled().reason);
+    EXPECT_EQ(test::ReadWholeFile(f.state.outFile.path), "old\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir.path()), {}), 3);
 }
 
 }  // namespace
