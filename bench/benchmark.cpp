@@ -2,16 +2,21 @@
 //
 //   benchmark --data DIR --generator PATH --convert PATH [--csv FILE] [--big]
 //
-// For 100,000 and 1,000,000 faces (and 4,000,000 with --big) it generates the scene into DIR
-// (once; again when the generator is newer) and measures, each size in fresh child processes:
+// For 100,000 and 1,000,000 faces (and 4,000,000 and 16,000,000 with --big) it generates the
+// scene into DIR (once; again when the generator is newer) and measures, each size in fresh
+// child processes:
 //   - the floor: one pass over the file that only finds the line ends, as `wc -l` does;
 //   - Polyknit's scan (the default reading, as the load command scans), its
-//     conversion and its write, each and in total, in process;
-//   - the peak memory and the wall time of a whole polyknit-convert run;
+//     conversion and its write, each and in total, in process, with one thread and with P
+//     (the cores, at most 8);
+//   - the peak memory and the wall time of a whole polyknit-convert run, --threads 1 and P;
 //   - the loading of the scene into the main window (scan and first redraw, offscreen), the
 //     preview redraw, and the same surface drawing the same segments from a prepared array;
 //   - where povray is installed, POV-Ray parsing the scene and parsing the written mesh2
-//     file (100,000 faces, and 1,000,000 with --big).
+//     file (100,000 faces, and 1,000,000 with --big);
+//   - at 1,000,000 faces, every exporter's style of generate_scene (--style, and CR LF line
+//     ends) as a polyknit-convert run with 1 and P threads.
+// It ends with the targets, each said to hold or be missed, with the core count.
 // Every figure is the best of 3 runs (peak memory: the largest of the 3; the scan, conversion
 // and write figures the best of two rounds of 3 over all sizes; the two draws the best of 9,
 // taken in turn). The files are read from the
@@ -19,7 +24,7 @@
 // file.
 //
 // Children (run by the report itself):
-//   benchmark --phases SCENE OUTPUT   floor, scan, conversion and write
+//   benchmark --phases SCENE OUTPUT THREADS   floor, scan, conversion and write
 //   benchmark --window SCENE          window load, redraw and prepared-array draw
 // print "key value" lines on stdout.
 
@@ -109,7 +114,7 @@ class TimingControls : public polyknit::Controls {
     std::optional<Clock::time_point> writeStart;
 };
 
-int RunPhases(const std::string& scene, const std::string& output) {
+int RunPhases(const std::string& scene, const std::string& output, int threads) {
     double floorBest = 1e300, scanBest = 1e300, convertBest = 1e300, writeBest = 1e300;
     double totalBest = 1e300;
     std::int64_t lineEnds = 0;
@@ -120,11 +125,13 @@ int RunPhases(const std::string& scene, const std::string& output) {
 
         polyknit::AppState state;
         polyknit::ResetToStartDefaults(state);
+        state.scanThreads = threads;
         TimingControls controls;
         const auto scanStart = Clock::now();
         state.inFile.path = scene;
         // The default reading, as the window and polyknit-convert read.
-        if (const polyknit::Status scanned = polyknit::ScanWholeMeshes(scene, state.scan, controls);
+        if (const polyknit::Status scanned =
+                polyknit::ScanWholeMeshes(scene, state.scan, controls, {threads});
             !scanned.ok()) {
             std::fprintf(stderr, "Could not read %s: %s\n", scene.c_str(), scanned.reason.c_str());
             return 1;
@@ -398,10 +405,37 @@ struct Row {
     const char* unit;
 };
 
+// The best wall time and the largest peak memory of `runs` polyknit-convert runs.
+struct CliFigures {
+    std::optional<double> seconds;
+    double peakMb = 0;
+};
+
+CliFigures TimeConvert(const std::string& convert, const std::string& scene,
+                       const std::string& output, int threads) {
+    CliFigures figures;
+    double best = 1e300;
+    long rss = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto start = Clock::now();
+        const Child cli = Run({convert, "-q", "--threads", std::to_string(threads), scene, output});
+        const double t = Seconds(start, Clock::now());
+        if (!cli.ok) return figures;
+        best = std::min(best, t);
+        rss = std::max(rss, cli.maxRssKb);
+    }
+    figures.seconds = best;
+    figures.peakMb = static_cast<double>(rss) * 1024 / 1e6;
+    return figures;
+}
+
 int Report(const std::string& dataDir, const std::string& generator, const std::string& convert,
            const std::string& csvPath, bool big) {
     std::vector<std::int64_t> sizes = {100000, 1000000};
-    if (big) sizes.push_back(4000000);
+    if (big) {
+        sizes.push_back(4000000);
+        sizes.push_back(16000000);
+    }
     const std::string self = "/proc/self/exe";
     char exe[4096];
     const ssize_t n = ::readlink(self.c_str(), exe, sizeof exe - 1);
@@ -410,6 +444,10 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
     const std::string benchmark = exe;
     const std::string povray = FindPovray();
     ::mkdir(dataDir.c_str(), 0777);
+    // The threads of the parallel figures: one per core, up to 8.
+    const int cores = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    const int threads = std::clamp(cores, 1, 8);
+    const std::string p = std::to_string(threads);
 
     // The scenes first; then each kind of figure for every size in turn, so that the timings
     // that are compared across sizes are taken close together (not minutes apart, with
@@ -437,20 +475,25 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
     }
 
     // Two rounds over the sizes, the best of both kept: a moment when the machine is busy
-    // then weighs on every size alike.
+    // then weighs on every size alike. The parallel figures' keys begin with "p_".
     for (int round = 0; round < 2; ++round) {
         for (Figures& f : all) {
-            std::fprintf(stderr, "benchmark: %lld faces: scan, conversion, write\n",
-                         static_cast<long long>(f.faces));
-            const Child phases = Run({benchmark, "--phases", sceneOf(f.faces), outputOf(f.faces)});
-            if (!phases.ok) {
-                std::fprintf(stderr, "benchmark: the phases run failed for %lld faces\n",
-                             static_cast<long long>(f.faces));
-                return 1;
-            }
-            for (const auto& [key, value] : KeyValues(phases.out)) {
-                const auto it = f.v.find(key);
-                f.v[key] = it == f.v.end() ? value : std::min(it->second, value);
+            for (const int t : {1, threads}) {
+                std::fprintf(stderr, "benchmark: %lld faces, %d threads: scan, conversion, write\n",
+                             static_cast<long long>(f.faces), t);
+                const Child phases = Run({benchmark, "--phases", sceneOf(f.faces),
+                                          outputOf(f.faces), std::to_string(t)});
+                if (!phases.ok) {
+                    std::fprintf(stderr, "benchmark: the phases run failed for %lld faces\n",
+                                 static_cast<long long>(f.faces));
+                    return 1;
+                }
+                for (const auto& [key, value] : KeyValues(phases.out)) {
+                    const std::string name = t == 1 ? key : "p_" + key;
+                    const auto it = f.v.find(name);
+                    f.v[name] = it == f.v.end() ? value : std::min(it->second, value);
+                }
+                if (threads == 1) break;
             }
         }
     }
@@ -458,26 +501,21 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
     for (Figures& f : all) {
         std::fprintf(stderr, "benchmark: %lld faces: polyknit-convert\n",
                      static_cast<long long>(f.faces));
-        double cliBest = 1e300;
-        long rss = 0;
-        for (int run = 0; run < kRuns; ++run) {
-            const auto start = Clock::now();
-            const Child cli = Run({convert, "-q", sceneOf(f.faces), outputOf(f.faces)});
-            const double t = Seconds(start, Clock::now());
-            if (!cli.ok) {
+        for (const int t : {1, threads}) {
+            const CliFigures cli = TimeConvert(convert, sceneOf(f.faces), outputOf(f.faces), t);
+            if (!cli.seconds) {
                 std::fprintf(stderr, "benchmark: polyknit-convert failed on %lld faces\n",
                              static_cast<long long>(f.faces));
                 return 1;
             }
-            cliBest = std::min(cliBest, t);
-            rss = std::max(rss, cli.maxRssKb);
+            f.v[t == 1 ? "cli" : "p_cli"] = *cli.seconds;
+            f.v[t == 1 ? "peak_mb" : "p_peak_mb"] = cli.peakMb;
         }
-        f.v["cli"] = cliBest;
-        f.v["peak_mb"] = static_cast<double>(rss) * 1024 / 1e6;
         f.v["output_mb"] = static_cast<double>(FileBytes(outputOf(f.faces))) / 1e6;
     }
 
     for (Figures& f : all) {
+        if (f.faces > 4000000) continue;  // the window's figures stop at 4,000,000 faces
         std::fprintf(stderr, "benchmark: %lld faces: window and redraw\n",
                      static_cast<long long>(f.faces));
         const Child window = Run({benchmark, "--window", sceneOf(f.faces)});
@@ -502,32 +540,49 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
     }
 
     for (Figures& f : all) {
-        f.v["total_per_floor"] = *Ratio(f.Get("total"), f.Get("floor"));
+        if (auto r = Ratio(f.Get("total"), f.Get("floor"))) f.v["total_per_floor"] = *r;
+        if (auto r = Ratio(f.Get("cli"), f.Get("floor"))) f.v["cli_per_floor"] = *r;
+        if (auto r = Ratio(f.Get("p_cli"), f.Get("floor"))) f.v["p_cli_per_floor"] = *r;
+        if (auto r = Ratio(f.Get("cli"), f.Get("p_cli"))) f.v["speedup"] = *r;
+        if (auto r = Ratio(f.Get("scan"), f.Get("p_scan"))) f.v["scan_speedup"] = *r;
         if (auto r = Ratio(f.Get("peak_mb"), f.Get("input_mb"))) f.v["peak_per_input"] = *r;
+        if (auto r = Ratio(f.Get("p_peak_mb"), f.Get("input_mb"))) f.v["p_peak_per_input"] = *r;
         if (auto r = Ratio(f.Get("redraw"), f.Get("prepared"))) f.v["redraw_per_prepared"] = *r;
-        if (auto r = Ratio(f.Get("pov_input"), f.Get("total"))) f.v["pov_per_total"] = *r;
+        if (auto r = Ratio(f.Get("pov_input"), f.Get("p_cli"))) f.v["pov_per_cli"] = *r;
         if (auto r = Ratio(f.Get("pov_input"), f.Get("pov_mesh2"))) f.v["pov_input_per_mesh2"] = *r;
     }
 
-    // Growth from one size to the next: 1M / 100k, and 4M / 1M.
+    // Growth from one size to the next: 1M / 100k, 4M / 1M and 16M / 4M.
     for (std::size_t i = 1; i < all.size(); ++i) {
-        if (auto r = Ratio(all[i].Get("total"), all[i - 1].Get("total")))
-            all[i].v["growth_time"] = *r;
-        if (auto r = Ratio(all[i].Get("peak_mb"), all[i - 1].Get("peak_mb")))
-            all[i].v["growth_memory"] = *r;
+        for (const char* key : {"cli", "p_cli", "peak_mb", "p_peak_mb"}) {
+            if (auto r = Ratio(all[i].Get(key), all[i - 1].Get(key)))
+                all[i].v[std::string("growth_") + key] = *r;
+        }
     }
 
+    const std::string pt = " (" + p + " threads)";
     const std::vector<Row> rows = {
         {"input file (MB)", "input_mb", 1, 1, ""},
         {"floor: find the line ends (ms)", "floor", 1e3, 1, ""},
-        {"scan: ScanWholeMeshes (ms)", "scan", 1e3, 1, ""},
+        {"scan: ScanWholeMeshes, 1 thread (ms)", "scan", 1e3, 1, ""},
+        {"scan" + pt + " (ms)", "p_scan", 1e3, 1, ""},
+        {"scan speed-up", "scan_speedup", 1, 2, " x"},
         {"conversion (ms)", "convert", 1e3, 1, ""},
+        {"conversion" + pt + " (ms)", "p_convert", 1e3, 1, ""},
         {"write (ms)", "write", 1e3, 1, ""},
+        {"write" + pt + " (ms)", "p_write", 1e3, 1, ""},
         {"total: scan + conversion + write (ms)", "total", 1e3, 1, ""},
+        {"total" + pt + " (ms)", "p_total", 1e3, 1, ""},
         {"total / floor", "total_per_floor", 1, 1, " x"},
-        {"polyknit-convert run, wall (ms)", "cli", 1e3, 1, ""},
-        {"peak memory of that run (MB)", "peak_mb", 1, 1, ""},
-        {"peak memory / input size", "peak_per_input", 1, 2, ""},
+        {"polyknit-convert --threads 1, wall (ms)", "cli", 1e3, 1, ""},
+        {"polyknit-convert --threads " + p + ", wall (ms)", "p_cli", 1e3, 1, ""},
+        {"--threads 1 / floor", "cli_per_floor", 1, 1, " x"},
+        {"--threads " + p + " / floor", "p_cli_per_floor", 1, 1, " x"},
+        {"speed-up, --threads 1 / --threads " + p, "speedup", 1, 2, " x"},
+        {"peak memory, --threads 1 (MB)", "peak_mb", 1, 1, ""},
+        {"peak memory, --threads " + p + " (MB)", "p_peak_mb", 1, 1, ""},
+        {"peak memory / input, --threads 1", "peak_per_input", 1, 2, ""},
+        {"peak memory / input, --threads " + p, "p_peak_per_input", 1, 2, ""},
         {"output file (MB)", "output_mb", 1, 1, ""},
         {"window: load = scan + first redraw (ms)", "window_load", 1e3, 1, ""},
         {"preview redraw (ms)", "redraw", 1e3, 1, ""},
@@ -535,21 +590,23 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
         {"redraw / prepared", "redraw_per_prepared", 1, 2, " x"},
         {"POV-Ray parse of the input (s)", "pov_input", 1, 2, ""},
         {"POV-Ray parse of the mesh2 file (s)", "pov_mesh2", 1, 3, ""},
-        {"POV-Ray input parse / Polyknit total", "pov_per_total", 1, 0, " x"},
+        {"POV-Ray input parse / --threads " + p, "pov_per_cli", 1, 0, " x"},
         {"POV-Ray input parse / mesh2 parse", "pov_input_per_mesh2", 1, 0, " x"},
-        {"time vs the previous size", "growth_time", 1, 2, " x"},
-        {"memory vs the previous size", "growth_memory", 1, 2, " x"},
+        {"--threads 1 time vs the previous size", "growth_cli", 1, 2, " x"},
+        {"--threads " + p + " time vs the previous size", "growth_p_cli", 1, 2, " x"},
+        {"--threads 1 memory vs the previous size", "growth_peak_mb", 1, 2, " x"},
+        {"--threads " + p + " memory vs the previous size", "growth_p_peak_mb", 1, 2, " x"},
     };
 
     std::printf(
         "\nPolyknit benchmark (best of %d runs; scan, conversion, write: of %d; the draws: of %d; "
-        "one core; files in the page cache)\n\n",
-        kRuns, 2 * kRuns, 3 * kRuns);
-    std::printf("%-42s", "faces");
+        "%d cores online, parallel figures with %d threads; files in the page cache)\n\n",
+        kRuns, 2 * kRuns, 3 * kRuns, cores, threads);
+    std::printf("%-46s", "faces");
     for (const auto& f : all) std::printf("%14lld", static_cast<long long>(f.faces));
     std::printf("\n");
     for (const Row& row : rows) {
-        std::printf("%-42s", row.label.c_str());
+        std::printf("%-46s", row.label.c_str());
         for (const auto& f : all) {
             auto value = f.Get(row.key);
             if (value) *value *= row.scale;
@@ -558,7 +615,6 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
         std::printf("\n");
     }
 
-    // The targets, at 1,000,000 faces (and 4,000,000 / 1,000,000 for the growth).
     const auto bySize = [&](std::int64_t faces) -> const Figures* {
         for (const auto& f : all)
             if (f.faces == faces) return &f;
@@ -567,39 +623,127 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
     const Figures* m1 = bySize(1000000);
     const Figures* k100 = bySize(100000);
     const Figures* m4 = bySize(4000000);
-    std::printf("\nTargets\n");
-    const auto check = [](const char* what, std::optional<double> value, double limit, bool atMost,
-                          const char* unit) {
+    const Figures* m16 = bySize(16000000);
+
+    // Every exporter's style at 1,000,000 faces, each a whole polyknit-convert run.
+    struct Style {
+        const char* label;
+        std::vector<std::string> options;  // generate_scene options
+        bool soup = false;
+    };
+    const std::vector<Style> styles = {
+        {"fixed4: four decimals, tabs (the scenes above)", {}},
+        {"fixed6: six decimals, no blanks", {"--style", "fixed6"}},
+        {"double: full-precision %.12g", {"--style", "double"}},
+        {"sci: scientific notation %.4e", {"--style", "sci"}},
+        {"lines: each vector on its own line", {"--style", "lines"}},
+        {"crlf: CR LF line ends", {"--layout", "crlf"}},
+        {"flat: flat triangles", {"--style", "flat"}},
+        {"soup: no vertex repeats", {"--style", "soup"}, true},
+    };
+    struct StyleFigures {
+        double mb = 0;
+        CliFigures one, many;
+    };
+    std::vector<StyleFigures> styleFigures(styles.size());
+    if (m1) {
+        for (std::size_t k = 0; k < styles.size(); ++k) {
+            std::string file = sceneOf(1000000);
+            if (!styles[k].options.empty()) {
+                file = dataDir + "/style_" + styles[k].options[1] + "_1000000.inc";
+                if (ModifiedTime(file) < ModifiedTime(generator)) {
+                    std::fprintf(stderr, "benchmark: generating %s\n", file.c_str());
+                    std::vector<std::string> command = {generator, "--faces", "1000000"};
+                    command.insert(command.end(), styles[k].options.begin(),
+                                   styles[k].options.end());
+                    command.push_back(file);
+                    if (!Run(command).ok) continue;
+                }
+            }
+            std::fprintf(stderr, "benchmark: style %s\n", styles[k].label);
+            styleFigures[k].mb = static_cast<double>(FileBytes(file)) / 1e6;
+            const std::string out = dataDir + "/style_out.inc";
+            styleFigures[k].one = TimeConvert(convert, file, out, 1);
+            styleFigures[k].many = TimeConvert(convert, file, out, threads);
+        }
+    }
+    std::optional<double> fastestOne, fastestMany;
+    for (const StyleFigures& f : styleFigures) {
+        if (f.one.seconds && (!fastestOne || *f.one.seconds < *fastestOne))
+            fastestOne = f.one.seconds;
+        if (f.many.seconds && (!fastestMany || *f.many.seconds < *fastestMany))
+            fastestMany = f.many.seconds;
+    }
+    if (m1) {
+        std::printf("\nStyles at 1,000,000 faces (polyknit-convert, wall, best of %d)\n", kRuns);
+        std::printf("  %-48s %8s %10s %10s %9s %9s %9s\n", "style", "MB", "1 thr ms",
+                    (p + " thr ms").c_str(), "vs best", "speed-up", "peak/in");
+        for (std::size_t k = 0; k < styles.size(); ++k) {
+            const StyleFigures& f = styleFigures[k];
+            const auto ms = [](const std::optional<double>& t) {
+                return t ? std::optional<double>(*t * 1e3) : std::nullopt;
+            };
+            std::printf("  %-48s %8.1f %10s %10s %9s %9s %9s\n", styles[k].label, f.mb,
+                        Fixed(ms(f.one.seconds), 1).c_str(), Fixed(ms(f.many.seconds), 1).c_str(),
+                        Fixed(Ratio(f.many.seconds, fastestMany), 2, " x").c_str(),
+                        Fixed(Ratio(f.one.seconds, f.many.seconds), 2, " x").c_str(),
+                        Fixed(Ratio(f.many.peakMb, f.mb), 2).c_str());
+        }
+    }
+
+    // The targets.
+    std::printf("\nTargets (%d cores online; parallel figures with %d threads)\n", cores, threads);
+    const auto check = [](const std::string& what, std::optional<double> value, double limit,
+                          bool atMost, const char* unit) {
         if (!value) {
-            std::printf("  %-52s %s\n", what, "not measured");
+            std::printf("  %-60s %s\n", what.c_str(), "not measured");
             return;
         }
         const bool holds = atMost ? *value <= limit : *value >= limit;
-        std::printf("  %-52s %10.2f%s  (%s %.2f%s)  %s\n", what, *value, unit,
+        std::printf("  %-60s %10.2f%s  (%s %.2f%s)  %s\n", what.c_str(), *value, unit,
                     atMost ? "<=" : ">=", limit, unit, holds ? "holds" : "MISSED");
     };
     if (m1) {
-        check("1M: total / floor", m1->Get("total_per_floor"), 20, true, " x");
-        check("1M: POV-Ray input parse / Polyknit total", m1->Get("pov_per_total"), 50, false,
-              " x");
-        check("1M: peak memory / input size", m1->Get("peak_per_input"), 0.5, true, "");
+        check("1M: --threads 1 / floor", m1->Get("cli_per_floor"), 10, true, " x");
+        check("1M: speed-up with " + p + " threads (0.6 x threads)", m1->Get("speedup"),
+              0.6 * threads, false, " x");
+        check("1M: --threads " + p + " / floor (about 2 x on 8 cores)", m1->Get("p_cli_per_floor"),
+              threads >= 8 ? 2.0 : 10.0 / (0.6 * threads), true, " x");
+        check("1M: peak memory / input, --threads " + p, m1->Get("p_peak_per_input"), 0.4, true,
+              "");
+        std::optional<double> load = m1->Get("window_load");
+        check("1M: window load and first picture", load, 0.3, true, " s");
         std::optional<double> redraw = m1->Get("redraw");
         if (redraw) *redraw *= 1e3;
         check("1M: redraw", redraw, 300, true, " ms");
         check("1M: redraw / prepared-array draw", m1->Get("redraw_per_prepared"), 1.5, true, " x");
-        check("1M: window load (scan + first redraw)", m1->Get("window_load"), 1.5, true, " s");
+    }
+    // POV-Ray's parse against Polyknit's whole run on the same file: 1M with --big, else 100k.
+    const Figures* pov = m1 && m1->Get("pov_input") ? m1 : k100;
+    if (pov) {
+        check(std::to_string(pov->faces / 1000) + "k: POV-Ray input parse / --threads " + p,
+              pov->Get("pov_per_cli"), 300, false, " x");
     }
     if (k100) {
         std::optional<double> redraw = k100->Get("redraw");
         if (redraw) *redraw *= 1e3;
         check("100k: redraw", redraw, 30, true, " ms");
-        check("100k: redraw / prepared-array draw", k100->Get("redraw_per_prepared"), 1.5, true,
-              " x");
     }
-    if (m4) {
-        check("4M / 1M: time", m4->Get("growth_time"), 4.4, true, " x");
-        check("4M / 1M: peak memory", m4->Get("growth_memory"), 4.4, true, " x");
-        check("4M: peak memory / input size", m4->Get("peak_per_input"), 0.5, true, "");
+    for (std::size_t k = 0; k < styles.size(); ++k) {
+        if (!m1) break;
+        check(std::string("style ") + styles[k].label + ", vs the fastest",
+              Ratio(styleFigures[k].many.seconds, fastestMany), 2, true, " x");
+        if (styles[k].soup)
+            check("soup: peak memory / input",
+                  Ratio(styleFigures[k].many.peakMb, styleFigures[k].mb), 1.0, true, "");
+    }
+    for (const Figures* f : {m4, m16}) {
+        if (!f) continue;
+        const std::string label = f == m4 ? "4M / 1M" : "16M / 4M";
+        check(label + ": time, --threads " + p, f->Get("growth_p_cli"), 4.2, true, " x");
+        check(label + ": peak memory, --threads " + p, f->Get("growth_p_peak_mb"), 4.2, true, " x");
+        check(label.substr(0, label.find(' ')) + ": peak memory / input, --threads " + p,
+              f->Get("p_peak_per_input"), 0.4, true, "");
     }
 
     // Shapes that once took quadratic time: a million meshes of one face each (the count of
@@ -630,19 +774,13 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
             return static_cast<bool>(out);
         };
         const auto wall = [&](const std::string& scene) -> std::optional<double> {
-            double best = 1e300;
-            for (int run = 0; run < kRuns; ++run) {
-                const auto start = Clock::now();
-                const Child cli = Run({convert, "-q", scene, dataDir + "/shape_out.inc"});
-                if (!cli.ok) return std::nullopt;
-                best = std::min(best, Seconds(start, Clock::now()));
-            }
-            return best;
+            return TimeConvert(convert, scene, dataDir + "/shape_out.inc", threads).seconds;
         };
         const std::optional<double> refTime = wall(sceneOf(1000000));
         const double refMb = reference->Get("input_mb").value_or(0);
-        std::printf("\nShapes at 1,000,000 faces (polyknit-convert run, wall, best of %d)\n",
-                    kRuns);
+        std::printf(
+            "\nShapes at 1,000,000 faces (polyknit-convert --threads %d run, wall, best of %d)\n",
+            threads, kRuns);
         std::printf("  %-34s %10s %10s %14s\n", "input", "MB", "ms", "ms/MB vs ref");
         std::printf(
             "  %-34s %10.1f %10s %14s\n", "reference: 4 meshes, LF", refMb,
@@ -700,7 +838,8 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 3 && args[0] == "--phases") return RunPhases(args[1], args[2]);
+    if (args.size() == 4 && args[0] == "--phases")
+        return RunPhases(args[1], args[2], std::atoi(args[3].c_str()));
     if (args.size() == 2 && args[0] == "--window") return RunWindow(argc, argv, args[1]);
 
     std::string data, generator, convert, csv;

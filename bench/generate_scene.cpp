@@ -1,7 +1,8 @@
 // generate_scene: writes a large POV-Ray scene of smooth triangles, the same bytes on every run,
 // for the benchmark and the rendering tests.
 //
-//   generate_scene --faces N [--meshes M] [--layout line|split|crlf|cr] [--objects] OUTPUT
+//   generate_scene --faces N [--meshes M] [--layout line|split|crlf|cr] [--style STYLE]
+//                  [--objects] OUTPUT
 //
 // The scene is a chain of M interlocking tori ("links", four unless --meshes says otherwise,
 // never more than one per face), each declared as
@@ -16,6 +17,17 @@
 //   split  one corner per line group, vectors broken across lines after a comma or a "<";
 //   crlf   as line, with CR LF line ends;
 //   cr     as line, with lone CR line ends (as old Mac exporters wrote).
+//
+// Styles (how exporters write the numbers and the triangles; with the line layouts):
+//   fixed4   the numbers above, "\tsmooth_triangle { <...>, <...>, ... }" (the default);
+//   fixed6   six fixed decimals throughout, no blanks: "smooth_triangle{<...>,<...>,...}";
+//   double   full-precision doubles, %.12g: <0.123456789012, -1.98765432101, 3.14159265358>;
+//   sci      scientific notation, %.4e: <-3.5200e+00, 1.2345e-05, 0.0000e+00>;
+//   lines    each vector on a line of its own, indented by spaces, the braces on their own;
+//   flat     flat triangles, "\ttriangle { <p>, <p>, <p> }", four decimals;
+//   soup     as fixed4 with six decimals, each corner's point moved by its own millionths,
+//            so that no vertex text repeats (a triangle soup).
+// In every style but soup each point is a corner of six triangles.
 // --objects adds one `object { Link_K }` statement per link at the end, so that the file
 // places the chain in a scene of its own; without it the file only declares the links.
 //
@@ -38,18 +50,29 @@
 namespace {
 
 enum class Layout { kLine, kSplit, kCrlf, kCr };
+enum class Style { kFixed4, kFixed6, kDouble, kSci, kLines, kFlat, kSoup };
+
+struct StyleName {
+    Style style;
+    const char* name;
+};
+constexpr StyleName kStyles[] = {{Style::kFixed4, "fixed4"}, {Style::kFixed6, "fixed6"},
+                                 {Style::kDouble, "double"}, {Style::kSci, "sci"},
+                                 {Style::kLines, "lines"},   {Style::kFlat, "flat"},
+                                 {Style::kSoup, "soup"}};
 
 struct Options {
     std::int64_t faces = 0;
     std::int64_t meshes = 0;  // 0: four, or one per face when there are fewer faces
     Layout layout = Layout::kLine;
+    Style style = Style::kFixed4;
     bool objects = false;
     std::string output;
 };
 
 constexpr const char* kUsage =
-    "usage: generate_scene --faces N [--meshes M] [--layout line|split|crlf|cr] [--objects] "
-    "OUTPUT\n";
+    "usage: generate_scene --faces N [--meshes M] [--layout line|split|crlf|cr] "
+    "[--style fixed4|fixed6|double|sci|lines|flat|soup] [--objects] OUTPUT\n";
 
 // Tori of the chain, in scene units: every link has major radius 4 and tube radius 1; links
 // stand 5.8 apart along x and alternate between the xz and the xy plane, so each one passes
@@ -70,18 +93,34 @@ char* PutFixed(char* out, char* end, double v, int decimals) {
     return std::to_chars(out, end, v, std::chars_format::fixed, decimals).ptr;
 }
 
-VectorText FormatVector(const double (&v)[3], int decimals, bool splitAfterFirst) {
+// Writes `v` as the style writes its numbers (`decimals` for the fixed styles).
+char* PutNumber(char* out, char* end, double v, int decimals, Style style) {
+    switch (style) {
+        case Style::kDouble:
+            return std::to_chars(out, end, v, std::chars_format::general, 12).ptr;
+        case Style::kSci:
+            return std::to_chars(out, end, v, std::chars_format::scientific, 4).ptr;
+        case Style::kFixed6:
+        case Style::kSoup:
+            return PutFixed(out, end, v, 6);
+        default:
+            return PutFixed(out, end, v, decimals);
+    }
+}
+
+VectorText FormatVector(const double (&v)[3], int decimals, bool splitAfterFirst,
+                        Style style = Style::kFixed4) {
     VectorText t;
     char* p = t.chars.data();
     char* const end = p + t.chars.size();
     *p++ = '<';
     for (int k = 0; k < 3; ++k) {
-        p = PutFixed(p, end, v[k], decimals);
+        p = PutNumber(p, end, v[k], decimals, style);
         if (k < 2) {
             *p++ = ',';
             // The split layout breaks a point after its first comma; a marker byte stands for
             // the line break, which the writer expands with the line end and indent.
-            *p++ = (splitAfterFirst && k == 0) ? '\n' : ' ';
+            if (style != Style::kFixed6) *p++ = (splitAfterFirst && k == 0) ? '\n' : ' ';
         }
     }
     *p++ = '>';
@@ -94,12 +133,13 @@ VectorText FormatVector(const double (&v)[3], int decimals, bool splitAfterFirst
 struct Ring {
     std::vector<VectorText> points;
     std::vector<VectorText> normals;
+    std::vector<std::array<double, 3>> values;  // the points' numbers (for the soup)
 };
 
 class Link {
   public:
-    Link(std::int64_t index, std::int64_t count, std::int64_t faces, bool split)
-        : faces_(faces), split_(split) {
+    Link(std::int64_t index, std::int64_t count, std::int64_t faces, bool split, Style style)
+        : faces_(faces), split_(split), style_(style) {
         // A grid of around x along (u) by v around the tube gives 2uv faces; the ring is kept
         // about four times as long as the tube's circumference, like the torus itself.
         const double cells = static_cast<double>(faces) / 2.0;
@@ -118,6 +158,7 @@ class Link {
     void FillRing(std::int64_t i, Ring& ring) const {
         ring.points.resize(static_cast<std::size_t>(around_));
         ring.normals.resize(static_cast<std::size_t>(around_));
+        ring.values.resize(static_cast<std::size_t>(around_));
         const double u =
             2.0 * std::numbers::pi * static_cast<double>(i % along_) / static_cast<double>(along_);
         for (std::int64_t j = 0; j < around_; ++j) {
@@ -141,14 +182,16 @@ class Link {
                 normal[0] = na, normal[1] = nc, normal[2] = nb;
             }
             const auto k = static_cast<std::size_t>(j);
-            ring.points[k] = FormatVector(point, 4, split_);
-            ring.normals[k] = FormatVector(normal, 3, false);
+            ring.points[k] = FormatVector(point, 4, split_, style_);
+            ring.normals[k] = FormatVector(normal, 3, false, style_);
+            ring.values[k] = {point[0], point[1], point[2]};
         }
     }
 
   private:
     std::int64_t faces_;
     bool split_;
+    Style style_;
     std::int64_t around_ = 3;
     std::int64_t along_ = 3;
     double centre_ = 0.0;
@@ -201,7 +244,8 @@ std::string Number(std::int64_t n) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
 }
 
-void WriteLink(Writer& w, const Link& link, std::int64_t index, Layout layout) {
+void WriteLink(Writer& w, const Link& link, std::int64_t index, Layout layout, Style style,
+               std::int64_t& corners) {
     w.Put("#declare Link_" + Number(index + 1) + " = mesh {");
     w.EndLine();
     Ring current;
@@ -220,7 +264,58 @@ void WriteLink(Writer& w, const Link& link, std::int64_t index, Layout layout) {
                 {{a, b, c}, {a, c, d}}};
             for (const auto& tri : tris) {
                 if (written == link.faces()) break;
-                if (layout == Layout::kSplit) {
+                if (style == Style::kFixed6) {
+                    w.Put("smooth_triangle{");
+                    for (int k = 0; k < 3; ++k) {
+                        const auto& [ring, at] = tri[static_cast<std::size_t>(k)];
+                        if (k > 0) w.Put(",");
+                        w.PutVector(ring->points[at], "");
+                        w.Put(",");
+                        w.PutVector(ring->normals[at], "");
+                    }
+                    w.Put("}");
+                    w.EndLine();
+                } else if (style == Style::kLines) {
+                    w.Put("  smooth_triangle {");
+                    w.EndLine();
+                    for (int k = 0; k < 3; ++k) {
+                        const auto& [ring, at] = tri[static_cast<std::size_t>(k)];
+                        w.Put("    ");
+                        w.PutVector(ring->points[at], "");
+                        w.Put(",");
+                        w.EndLine();
+                        w.Put("    ");
+                        w.PutVector(ring->normals[at], "");
+                        if (k < 2) w.Put(",");
+                        w.EndLine();
+                    }
+                    w.Put("  }");
+                    w.EndLine();
+                } else if (style == Style::kFlat) {
+                    w.Put("\ttriangle { ");
+                    for (int k = 0; k < 3; ++k) {
+                        const auto& [ring, at] = tri[static_cast<std::size_t>(k)];
+                        if (k > 0) w.Put(", ");
+                        w.PutVector(ring->points[at], "");
+                    }
+                    w.Put(" }");
+                    w.EndLine();
+                } else if (style == Style::kSoup) {
+                    w.Put("\tsmooth_triangle { ");
+                    for (int k = 0; k < 3; ++k) {
+                        const auto& [ring, at] = tri[static_cast<std::size_t>(k)];
+                        if (k > 0) w.Put(", ");
+                        // Millionths of its own on x: the corner's point is written once.
+                        std::array<double, 3> moved = ring->values[at];
+                        moved[0] += static_cast<double>(corners++) * 1e-6;
+                        const double point[3] = {moved[0], moved[1], moved[2]};
+                        w.PutVector(FormatVector(point, 6, false, style), "");
+                        w.Put(", ");
+                        w.PutVector(ring->normals[at], "");
+                    }
+                    w.Put(" }");
+                    w.EndLine();
+                } else if (layout == Layout::kSplit) {
                     w.Put("\tsmooth_triangle {");
                     w.EndLine();
                     for (int k = 0; k < 3; ++k) {
@@ -294,6 +389,19 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
                 std::fprintf(stderr, "generate_scene: unknown layout %s\n", argv[i]);
                 return false;
             }
+        } else if (arg == "--style" && hasValue) {
+            const std::string_view v = argv[++i];
+            bool known = false;
+            for (const StyleName& style : kStyles) {
+                if (v == style.name) {
+                    opt.style = style.style;
+                    known = true;
+                }
+            }
+            if (!known) {
+                std::fprintf(stderr, "generate_scene: unknown style %s\n", argv[i]);
+                return false;
+            }
         } else if (arg == "--objects") {
             opt.objects = true;
         } else if (!arg.empty() && arg[0] != '-' && opt.output.empty()) {
@@ -334,14 +442,21 @@ int main(int argc, char** argv) {
                              : opt.layout == Layout::kCrlf ? "crlf"
                              : opt.layout == Layout::kCr   ? "cr"
                                                            : "line";
-    w.Put("// Written by generate_scene: " + Number(opt.faces) + " smooth triangles in " +
+    const char* styleName = "fixed4";
+    for (const StyleName& style : kStyles)
+        if (style.style == opt.style) styleName = style.name;
+    w.Put("// Written by generate_scene: " + Number(opt.faces) +
+          (opt.style == Style::kFlat ? " triangles in " : " smooth triangles in ") +
           Number(opt.meshes) + (opt.meshes == 1 ? " link" : " links") + " of a chain, layout " +
-          layoutName + ".");
+          layoutName + (opt.style == Style::kFixed4 ? "" : std::string(", style ") + styleName) +
+          ".");
     w.EndLine();
     w.EndLine();
+    std::int64_t corners = 0;
     for (std::int64_t m = 0; m < opt.meshes; ++m) {
         const std::int64_t faces = opt.faces / opt.meshes + (m < opt.faces % opt.meshes ? 1 : 0);
-        WriteLink(w, Link(m, opt.meshes, faces, opt.layout == Layout::kSplit), m, opt.layout);
+        WriteLink(w, Link(m, opt.meshes, faces, opt.layout == Layout::kSplit, opt.style), m,
+                  opt.layout, opt.style, corners);
     }
     if (opt.objects) {
         for (std::int64_t m = 0; m < opt.meshes; ++m) {
