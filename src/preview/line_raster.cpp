@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace polyknit {
 
@@ -156,8 +159,10 @@ inline std::uint32_t Blend(std::uint32_t under, std::uint32_t colour, std::uint3
 // always goes up the major axis from the lower end, so a line and its reverse give the same
 // pixels. The minor coordinate steps in fixed point with 32 fractional bits: exact on a row or
 // column of centres, and within 2^-20 pixel of the line over the longest image.
+// Only the rows rowBegin .. rowEnd - 1 are written; the line's pixels there are the same
+// whatever the rows, so bands of rows drawn apart give the whole picture.
 void DrawSmoothLine(const Target& t, int width, int height, double x0, double y0, double x1,
-                    double y1) {
+                    double y1, int rowBegin, int rowEnd) {
     // Written as selections rather than swaps: the compiler can make them without branches,
     // whose outcome is a coin toss for a model's many small lines.
     const bool xMajor = std::abs(x1 - x0) >= std::abs(y1 - y0);
@@ -184,15 +189,54 @@ void DrawSmoothLine(const Target& t, int width, int height, double x0, double y0
     std::int64_t m = static_cast<std::int64_t>((m0 + 2) * kOne + 0.5) - 2 * (std::int64_t{1} << 32);
     const std::int64_t step =
         static_cast<std::int64_t>((slope + 2) * kOne + 0.5) - 2 * (std::int64_t{1} << 32);
-    std::uint32_t* column = t.pixels + static_cast<std::ptrdiff_t>(first) * majorStep;
-    for (int i = first; i <= last; ++i, column += majorStep, m += step) {
+    // The rows written: along a column the steps themselves, across them the pixels' rows.
+    int from = first;
+    int to = last;
+    int minorBegin = 0;
+    int minorEnd = minorLimit;
+    if (xMajor) {
+        minorBegin = std::max(0, rowBegin);
+        minorEnd = std::min(minorLimit, rowEnd);
+    } else {
+        from = std::max(first, rowBegin);
+        to = std::min(last, rowEnd - 1);
+        m += static_cast<std::int64_t>(from - first) * step;
+    }
+    std::uint32_t* column = t.pixels + static_cast<std::ptrdiff_t>(from) * majorStep;
+    for (int i = from; i <= to; ++i, column += majorStep, m += step) {
         const auto k = static_cast<int>(m >> 32);
         const auto upper = static_cast<std::uint32_t>(
             ((static_cast<std::uint64_t>(m) & 0xffffffffu) * 255 + 0x80000000u) >> 32);
         std::uint32_t* p = column + static_cast<std::ptrdiff_t>(k) * minorStep;
-        if (k >= 0 && k < minorLimit) *p = Blend(*p, t.colour, 255 - upper);
-        if (k + 1 >= 0 && k + 1 < minorLimit) {
+        if (k >= minorBegin && k < minorEnd) *p = Blend(*p, t.colour, 255 - upper);
+        if (k + 1 >= minorBegin && k + 1 < minorEnd) {
             p[minorStep] = Blend(p[minorStep], t.colour, upper);
+        }
+    }
+}
+
+// The smooth lines of `segments` that reach the rows rowBegin .. rowEnd - 1, drawn there only.
+void DrawSmoothRows(const Target& target, int width, int height, const Segment* segments,
+                    std::size_t count, const PixelMapping& mapping, int rowBegin, int rowEnd) {
+    const double w = width;
+    const double h = height;
+    // A line's pixels lie within a pixel of its ends' rows: lines wholly above or below the
+    // band are passed over before any stepping.
+    const double bandTop = rowBegin - 1;
+    const double bandBottom = rowEnd + 1;
+    const bool whole = rowBegin <= 0 && rowEnd >= height;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Segment& s = segments[i];
+        double x0 = (static_cast<double>(s.x1) - mapping.left) * mapping.scaleX;
+        double y0 = (static_cast<double>(s.y1) - mapping.top) * mapping.scaleY;
+        double x1 = (static_cast<double>(s.x2) - mapping.left) * mapping.scaleX;
+        double y1 = (static_cast<double>(s.y2) - mapping.top) * mapping.scaleY;
+        if (!whole && ((y0 < bandTop && y1 < bandTop) || (y0 > bandBottom && y1 > bandBottom)))
+            continue;
+        if (x0 >= 0 && x0 < w && y0 >= 0 && y0 < h && x1 >= 0 && x1 < w && y1 >= 0 && y1 < h) {
+            DrawSmoothLine(target, width, height, x0, y0, x1, y1, rowBegin, rowEnd);
+        } else if (ClipToImage(width, height, x0, y0, x1, y1)) {
+            DrawSmoothLine(target, width, height, x0, y0, x1, y1, rowBegin, rowEnd);
         }
     }
 }
@@ -243,21 +287,39 @@ void DrawSmoothSegments(std::uint32_t* pixels, int width, int height, std::ptrdi
                         const Segment* segments, std::size_t count, std::uint32_t colour,
                         const PixelMapping& mapping) {
     if (pixels == nullptr || segments == nullptr || width <= 0 || height <= 0) return;
-    const Target target{pixels, stridePixels, colour};
-    const double w = width;
-    const double h = height;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Segment& s = segments[i];
-        double x0 = (static_cast<double>(s.x1) - mapping.left) * mapping.scaleX;
-        double y0 = (static_cast<double>(s.y1) - mapping.top) * mapping.scaleY;
-        double x1 = (static_cast<double>(s.x2) - mapping.left) * mapping.scaleX;
-        double y1 = (static_cast<double>(s.y2) - mapping.top) * mapping.scaleY;
-        if (x0 >= 0 && x0 < w && y0 >= 0 && y0 < h && x1 >= 0 && x1 < w && y1 >= 0 && y1 < h) {
-            DrawSmoothLine(target, width, height, x0, y0, x1, y1);
-        } else if (ClipToImage(width, height, x0, y0, x1, y1)) {
-            DrawSmoothLine(target, width, height, x0, y0, x1, y1);
+    DrawSmoothRows(Target{pixels, stridePixels, colour}, width, height, segments, count, mapping, 0,
+                   height);
+}
+
+void DrawSmoothRuns(std::uint32_t* pixels, int width, int height, std::ptrdiff_t stridePixels,
+                    const SegmentRun* runs, std::size_t runCount, const PixelMapping& mapping,
+                    int threads) {
+    if (pixels == nullptr || runs == nullptr || width <= 0 || height <= 0) return;
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::size_t total = 0;
+    for (std::size_t r = 0; r < runCount; ++r) total += runs[r].count;
+    // Bands of rows, one per thread, each drawn by its thread with every run in order; a
+    // thread is worth starting only for some thousands of lines.
+    const int bands = std::clamp(static_cast<int>(total / 4096), 1, std::min(threads, height));
+    const auto drawBand = [&](int band) {
+        const int rowBegin = static_cast<int>(static_cast<std::int64_t>(height) * band / bands);
+        const int rowEnd = static_cast<int>(static_cast<std::int64_t>(height) * (band + 1) / bands);
+        for (std::size_t r = 0; r < runCount; ++r) {
+            if (runs[r].segments == nullptr) continue;
+            DrawSmoothRows(Target{pixels, stridePixels, runs[r].colour}, width, height,
+                           runs[r].segments, runs[r].count, mapping, rowBegin, rowEnd);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int band = 1; band < bands; ++band) {
+        try {
+            workers.emplace_back(drawBand, band);
+        } catch (const std::system_error&) {
+            drawBand(band);  // no thread to be had: drawn here
         }
     }
+    drawBand(0);
+    for (std::thread& worker : workers) worker.join();
 }
 
 }  // namespace polyknit

@@ -49,4 +49,18 @@ void DrawSmoothSegments(std::uint32_t* pixels, int width, int height, std::ptrdi
                         const Segment* segments, std::size_t count, std::uint32_t colour,
                         const PixelMapping& mapping);
 
+// Lines of one colour, drawn in turn.
+struct SegmentRun {
+    const Segment* segments = nullptr;
+    std::size_t count = 0;
+    std::uint32_t colour = 0;
+};
+
+// DrawSmoothSegments for each run in order, `threads` threads (0 or less: one per hardware
+// thread) each drawing every run into its own band of rows: the pixels are those of the runs
+// drawn one after the other on one thread, whatever the number of threads.
+void DrawSmoothRuns(std::uint32_t* pixels, int width, int height, std::ptrdiff_t stridePixels,
+                    const SegmentRun* runs, std::size_t runCount, const PixelMapping& mapping,
+                    int threads);
+
 }  // namespace polyknit

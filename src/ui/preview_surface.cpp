@@ -77,6 +77,8 @@ QPointF PreviewSurface::ToWidget(QPointF userPoint) const {
 void PreviewSurface::Clear() {
     FitImage();
     image_.fill(kBackground);
+    smoothSegments_.clear();
+    smoothRuns_.clear();
 }
 
 void PreviewSurface::Draw(const Segment* segments, std::size_t count, LineColour colour) {
@@ -85,17 +87,16 @@ void PreviewSurface::Draw(const Segment* segments, std::size_t count, LineColour
     const QRgb rgb = colour == LineColour::Grey ? qRgb(128, 128, 128) : qRgb(0, 0, 0);
     // The lines of a preview are mostly a few pixels long, where a painter's set-up per line
     // costs many times the pixels themselves: the core's rasterizer writes the pixels itself.
-    auto* pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
-    const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    const PixelMapping mapping =
-        MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height());
     if (smoothLines_) {
-        polyknit::DrawSmoothSegments(pixels, image_.width(), image_.height(), stride, segments,
-                                     count, rgb, mapping);
-    } else {
-        polyknit::DrawSegments(pixels, image_.width(), image_.height(), stride, segments, count,
-                               rgb, mapping);
+        if (smoothRuns_.empty() || smoothRuns_.back().colour != rgb)
+            smoothRuns_.push_back({smoothSegments_.size(), rgb});
+        smoothSegments_.insert(smoothSegments_.end(), segments, segments + count);
+        return;
     }
+    polyknit::DrawSegments(
+        reinterpret_cast<std::uint32_t*>(image_.bits()), image_.width(), image_.height(),
+        image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)), segments, count, rgb,
+        MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height()));
 }
 
 void PreviewSurface::DrawShaded(const ShadedFaces& faces) {
@@ -106,7 +107,25 @@ void PreviewSurface::DrawShaded(const ShadedFaces& faces) {
         MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height()), faces, 0);
 }
 
-void PreviewSurface::Show() { update(); }
+void PreviewSurface::Show() {
+    if (!smoothRuns_.empty()) {
+        std::vector<SegmentRun> runs;
+        for (std::size_t r = 0; r < smoothRuns_.size(); ++r) {
+            const std::size_t end =
+                r + 1 < smoothRuns_.size() ? smoothRuns_[r + 1].first : smoothSegments_.size();
+            runs.push_back({smoothSegments_.data() + smoothRuns_[r].first,
+                            end - smoothRuns_[r].first, smoothRuns_[r].colour});
+        }
+        FitImage();
+        polyknit::DrawSmoothRuns(
+            reinterpret_cast<std::uint32_t*>(image_.bits()), image_.width(), image_.height(),
+            image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)), runs.data(), runs.size(),
+            MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height()), 0);
+        smoothSegments_.clear();
+        smoothRuns_.clear();
+    }
+    update();
+}
 
 void PreviewSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <vector>
 
 #include "state/controls.h"
 
@@ -23,7 +24,8 @@ class PreviewSurface : public QWidget {
     void SetScale(float left, float top, float width, float height);
     // Fills the picture with the background colour.
     void Clear();
-    // Draws 1-pixel lines, without antialiasing, clipped to the picture.
+    // Draws 1-pixel lines, clipped to the picture; smooth lines are kept and drawn all at once
+    // by Show, on every core.
     void Draw(const Segment* segments, std::size_t count, LineColour colour);
     // Fills the faces, z-buffered and lit from the eye, over the picture (the shaded view).
     void DrawShaded(const ShadedFaces& faces);
@@ -77,6 +79,13 @@ class PreviewSurface : public QWidget {
     QImage image_;  // in device pixels: lines are drawn at the screen's own resolution
     double left_ = 0, top_ = 0, width_ = 1, height_ = 1;
     bool smoothLines_ = false;
+    // The smooth lines of the picture being drawn, and where each colour's run of them begins.
+    std::vector<Segment> smoothSegments_;
+    struct SmoothRun {
+        std::size_t first;
+        QRgb colour;
+    };
+    std::vector<SmoothRun> smoothRuns_;
     Drag drag_ = Drag::None;
     QPointF pressAt_;
     QPointF lastAt_;

@@ -54,6 +54,11 @@ class Canvas {
                            segments.size(), colour,
                            MapUserToPixels(0, 0, width_, height_, width_, height_));
     }
+    // Runs of smooth lines on `threads` threads.
+    void DrawSmoothRunsInPixels(const std::vector<SegmentRun>& runs, int threads) {
+        DrawSmoothRuns(memory_.data(), width_, height_, stride_, runs.data(), runs.size(),
+                       MapUserToPixels(0, 0, width_, height_, width_, height_), threads);
+    }
     const std::vector<std::uint32_t>& Memory() const { return memory_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -478,6 +483,35 @@ TEST(SmoothLines, AnySegmentStaysInsideAndNearThePlainLine) {
             }
             ASSERT_TRUE(beside) << n << " at " << x << "," << y;
         }
+    }
+}
+
+// Runs drawn on several threads, each its own band of rows, give the pixels of the same lines
+// drawn one after the other on one thread: lines crossing the bands, steep and flat, far off
+// and clipped, overlapping in two colours.
+TEST(SmoothLines, RunsOnThreadsGiveThePixelsOfOneThread) {
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> near(-20, 220);
+    std::uniform_real_distribution<float> shortStep(-3, 3);
+    std::bernoulli_distribution far(0.05);
+    std::vector<Segment> black, grey;
+    for (int n = 0; n < 30000; ++n) {
+        const float x = near(random), y = near(random);
+        Segment s{x, y, x + shortStep(random), y + shortStep(random)};
+        if (n % 7 == 0) s = {x, y, near(random), near(random)};  // long lines across the bands
+        if (far(random)) s.x2 = random() % 2 ? 1e9f : -1e9f;
+        (n % 3 == 0 ? grey : black).push_back(s);
+    }
+    Canvas one(200, 190);
+    one.DrawSmoothInPixels(black);
+    one.DrawSmoothInPixels(grey, kGrey);
+    const std::vector<SegmentRun> runs = {{black.data(), black.size(), kInk},
+                                          {grey.data(), grey.size(), kGrey}};
+    for (const int threads : {1, 2, 3, 7, 16, 0}) {
+        Canvas many(200, 190);
+        many.DrawSmoothRunsInPixels(runs, threads);
+        ASSERT_TRUE(many.GuardsIntact()) << threads;
+        EXPECT_TRUE(many.Memory() == one.Memory()) << threads << " threads";
     }
 }
 
