@@ -176,5 +176,16 @@ int main(int argc, char** argv) {
                 blocking, lines, smooth, shaded);
     std::printf("picture %dx%d\ncores %u\n", surface->Picture().width(),
                 surface->Picture().height(), std::thread::hardware_concurrency());
+    // The window's targets, said to hold or be missed.
+    const auto verdict = [](bool holds) { return holds ? "holds" : "MISSED"; };
+    std::printf(
+        "target: input answered within 100 ms during the load: %s (at most %.1f ms; "
+        "a load on the window's thread would not answer for %.0f ms)\n",
+        verdict(inputMax < 100), inputMax, blocking * 1e3);
+    std::printf("target: loaded and drawn within 0.3 s: %s (%.3f s)\n", verdict(loadDrawn < 0.3),
+                loadDrawn);
+    std::printf("target: a shaded redraw under 100 ms: %s (%.1f ms at %dx%d)\n",
+                verdict(shaded < 0.1), shaded * 1e3, surface->Picture().width(),
+                surface->Picture().height());
     return 0;
 }
