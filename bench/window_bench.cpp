@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     polyknit::AppState state;
     NoDialogs dialogs;
     polyknit::ui::MainWindow window(state, dialogs);
-    window.resize(1200, 900);
+    window.resize(1600, 1200);  // as maximized on a 1600 x 1200 screen
     window.show();
     QApplication::processEvents();
 
