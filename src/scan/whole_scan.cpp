@@ -359,7 +359,10 @@ class WholeScanner {
 
     // Takes the tables of the chunks that `chunks` reads ahead wherever the reading arrives at
     // a chunk's start in a mesh body.
-    void UseChunks(ChunkReading* chunks) { chunks_ = chunks; }
+    void UseChunks(ChunkReading* chunks, int threads) {
+        chunks_ = chunks;
+        threads_ = threads;
+    }
     // Reads `chunk` as the body of a mesh from its start (on a pool thread: nothing of
     // controls is called), up to its first token at or after its end, or to the first token
     // that is not a triangle or that a mesh body's reading does not pass over.
@@ -425,6 +428,7 @@ class WholeScanner {
     void TakeChunks(RowTally& tally);
     void Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine);
     void ReleasePassedChunks();
+    void JoinTakenTexts();
 
     // -- statements
     BodyItem ReadStatement(const PovToken& keyword);
@@ -472,6 +476,17 @@ class WholeScanner {
     ChunkReading* chunks_ = nullptr;  // the chunks read ahead, or none
     std::size_t nextChunk_ = 0;       // the first of them not yet taken over or passed
     Chunk* chunk_ = nullptr;          // the chunk this scanner reads (on a pool thread)
+    // The texts of the chunks taken over, joined into the pool once the reading ends (by
+    // several threads): until then their corner rows hold kTakenText | the text's place among
+    // all texts (the pool's and the chunks', in the order the file gives them), and
+    // takenBreaks_[k] is the pool's size when chunk k was taken over.
+    static constexpr std::uint32_t kTakenText = 0x80000000u;
+    std::vector<VectorPool> takenPools_;
+    std::vector<std::uint32_t> takenBreaks_;
+    std::size_t takenTexts_ = 0;
+    bool fastTaken_ = false;      // the open fast triangle is a taken chunk's
+    bool fastTakenZero_ = false;  // and its area, found from the chunk's texts, is 0
+    int threads_ = 1;
 };
 
 // The chunks of a text and the pool of threads that reads them ahead, in order, at most
@@ -1117,7 +1132,9 @@ void WholeScanner::CheckFastArea() {
     const auto r = static_cast<std::size_t>(fastRow_);
     const CornerRow* c = &scan_.corners[r];
     const VectorPool& pool = scan_.pool;
-    if (ZeroArea(pool.Values(c[0].vertex), pool.Values(c[1].vertex), pool.Values(c[2].vertex))) {
+    if (fastTaken_ ? fastTakenZero_
+                   : ZeroArea(pool.Values(c[0].vertex), pool.Values(c[1].vertex),
+                              pool.Values(c[2].vertex))) {
         fastTally_->dropped.push_back(fastRow_);
         NoteZeroArea(fastLine_);
     }
@@ -1173,6 +1190,7 @@ bool WholeScanner::FastTriangle(RowTally& tally) {
     if (!scan_.cornerTextures.empty()) scan_.cornerTextures.resize(before + 3, -1);
     if (!scan_.cornerUvs.empty()) scan_.cornerUvs.resize(before + 3, -1);
     fastRow_ = static_cast<std::int64_t>(before);
+    fastTaken_ = false;
     fastLine_ = lexer_.Line();
     fastTally_ = &tally;
     initialise_ = false;
@@ -1415,14 +1433,18 @@ void WholeScanner::Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine) 
     const ScanResult& part = chunk.scan;
     quick_.Settle(scan_);  // the texts read before take their ids first
 
-    PodVector<std::uint32_t> ids;
-    scan_.pool.InternAll(part.pool, ids);
+    // The chunk's texts stand after the pool's so far: their ids come when the reading ends.
+    const auto place = static_cast<std::uint32_t>(scan_.pool.Size() + takenTexts_);
     const std::size_t before = scan_.corners.size();
     const std::size_t count = part.corners.size();
+    if (before + count > scan_.corners.capacity())  // grown by half, not row by row
+        scan_.corners.reserve(std::max(before + count, scan_.corners.capacity() * 3 / 2));
     scan_.corners.resize(before + count);
     CornerRow* out = scan_.corners.data() + before;
-    for (std::size_t k = 0; k < count; ++k)
-        out[k] = {ids[part.corners[k].vertex], ids[part.corners[k].normal]};
+    for (std::size_t k = 0; k < count; ++k) {
+        out[k] = {kTakenText | (place + part.corners[k].vertex),
+                  kTakenText | (place + part.corners[k].normal)};
+    }
     JoinIndexColumn(part.textureNames, part.cornerTextures, textureIndex_, scan_.textureNames,
                     scan_.cornerTextures, before, count);
     JoinIndexColumn(part.uvTexts, part.cornerUvs, uvIndex_, scan_.uvTexts, scan_.cornerUvs, before,
@@ -1464,10 +1486,64 @@ void WholeScanner::Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine) 
         fastRow_ = static_cast<std::int64_t>(before) + chunk.openRow;
         fastLine_ = fileLine(chunk.openLine);
         fastTally_ = &tally;
+        fastTaken_ = true;
+        const CornerRow* c = &part.corners[static_cast<std::size_t>(chunk.openRow)];
+        fastTakenZero_ = ZeroArea(part.pool.Values(c[0].vertex), part.pool.Values(c[1].vertex),
+                                  part.pool.Values(c[2].vertex));
     }
+    takenBreaks_.push_back(static_cast<std::uint32_t>(scan_.pool.Size()));
+    takenTexts_ += part.pool.Size();
+    takenPools_.push_back(std::move(chunk.scan.pool));
     PovLexState state = chunk.stopState;
     state.line = fileLine(state.line);
     lexer_.Restore({chunk.stop, state});
+}
+
+void WholeScanner::JoinTakenTexts() {
+    // The texts in the order the file gives them: the pool's up to each taken chunk's, then
+    // the chunk's; interned in that order they give the sequential reading's ids.
+    std::vector<VectorPool::Run> runs;
+    std::uint32_t from = 0;
+    for (std::size_t k = 0; k < takenPools_.size(); ++k) {
+        runs.push_back({&scan_.pool, from, takenBreaks_[k] - from});
+        runs.push_back({&takenPools_[k], 0, static_cast<std::uint32_t>(takenPools_[k].Size())});
+        from = takenBreaks_[k];
+    }
+    runs.push_back({&scan_.pool, from, static_cast<std::uint32_t>(scan_.pool.Size()) - from});
+    VectorPool joined;
+    PodVector<std::uint32_t> ids;
+    VectorPool::Join(runs, threads_, joined, ids);
+    // The pool's own ids by their place among all texts.
+    PodVector<std::uint32_t> own;
+    own.resize(scan_.pool.Size());
+    std::size_t place = 0;
+    for (const VectorPool::Run& run : runs) {
+        if (run.pool == &scan_.pool)
+            for (std::uint32_t k = 0; k < run.count; ++k) own[run.first + k] = ids[place + k];
+        place += run.count;
+    }
+    const std::size_t rows = scan_.corners.size();
+    std::vector<std::thread> pool;
+    const auto remap = [&](int t) {
+        const std::size_t begin =
+            rows * static_cast<std::size_t>(t) / static_cast<std::size_t>(threads_);
+        const std::size_t end =
+            rows * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(threads_);
+        const auto map = [&](std::uint32_t id) {
+            return (id & kTakenText) ? ids[id & ~kTakenText] : own[id];
+        };
+        for (std::size_t r = begin; r < end; ++r) {
+            CornerRow& row = scan_.corners[r];
+            row = {map(row.vertex), map(row.normal)};
+        }
+    };
+    for (int t = 1; t < threads_; ++t) pool.emplace_back(remap, t);
+    remap(0);
+    for (std::thread& thread : pool) thread.join();
+    scan_.pool = std::move(joined);
+    takenPools_.clear();
+    takenBreaks_.clear();
+    takenTexts_ = 0;
 }
 
 // ---- statements after the triangles -------------------------------------------------------
@@ -1873,6 +1949,7 @@ void WholeScanner::Run() {
                 break;
         }
     }
+    if (!takenPools_.empty() && !cancelled_) JoinTakenTexts();
     ShowProgress();
 }
 
@@ -1894,7 +1971,11 @@ Status ScanText(std::string_view text, const std::string& name, ScanResult& scan
         chunks = std::make_unique<ChunkReading>(text, name, controls, mapped,
                                                 CutIntoChunks(text, bytes, options.seekTriangles),
                                                 threads);
-        scanner.UseChunks(chunks.get());
+        scanner.UseChunks(chunks.get(), threads);
+        // Room for the corner rows of a file of the usual kinds (untouched room costs no
+        // memory), so that the rows of the chunks are not copied again and again as they come.
+        scan.corners.reserve(text.size() / 32);
+        scan.corners.AdviseLargePages();
     }
     scanner.Run();
     chunks.reset();  // every thread joined

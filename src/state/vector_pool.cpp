@@ -1,8 +1,10 @@
 #include "state/vector_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
+#include <thread>
 
 #include "text/format.h"
 
@@ -128,6 +130,35 @@ DecimalLayout LayOut(double v, unsigned decimals) {
     return LayOutDecimal(ExactDigits(v < 0 ? -v : v, decimals), decimals, v < 0);
 }
 
+// Runs work(t) on `threads` threads (t = 0 .. threads-1, 0 on the calling one) and waits.
+template <class Work>
+void OnThreads(int threads, const Work& work) {
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back([&work, t] { work(t); });
+    work(0);
+    for (std::thread& thread : pool) thread.join();
+}
+
+// The part t of n things shared among `parts`: [begin, end).
+std::size_t PartBegin(std::size_t n, int parts, int t) {
+    return n * static_cast<std::size_t>(t) / static_cast<std::size_t>(parts);
+}
+
+// Makes `v` (empty) `count` rows long, its fresh pages first touched by `threads` threads at
+// once: a new page costs a fault, and on one thread a table's faults add up.
+template <class T>
+void ResizeTouched(PodVector<T>& v, std::size_t count, int threads) {
+    v.reserve(count);
+    v.AdviseLargePages();
+    char* const base = reinterpret_cast<char*>(v.data());
+    const std::size_t bytes = count * sizeof(T);
+    OnThreads(threads, [&](int t) {
+        const std::size_t from = PartBegin(bytes, threads, t);
+        std::memset(base + from, 0, PartBegin(bytes, threads, t + 1) - from);
+    });
+    v.resize(count);
+}
+
 }  // namespace
 
 bool DecimalForm(std::string_view text, Vec3& values, std::uint16_t& decimals) {
@@ -200,46 +231,210 @@ std::uint32_t VectorPool::InternPrepared(const Vec3& values, std::uint16_t decim
     return InternKey(key, decimals, {}, hash);
 }
 
-void VectorPool::InternAll(const VectorPool& other, PodVector<std::uint32_t>& ids) {
-    const std::size_t count = other.Size();
-    ids.resize(count);
-    if (count == 0) return;
-    // The hash bits of each text, from other's slots: the table uses only the upper half.
-    PodVector<std::uint64_t> hashes;
-    hashes.resize(count);
-    for (const std::uint64_t slot : other.slots_)
-        if (slot != kEmptySlot) hashes[static_cast<std::uint32_t>(slot)] = slot & kHashBits;
-    // Room for all of them at once, so that the table does not grow on the way; the memory
-    // reads run ahead of the probes: the slot a text's hash names some texts ahead, and the
-    // numbers of the text a matching slot holds a few texts ahead.
-    while ((values_.size() + count) * 4 > slots_.size() * 3) Grow();
-    values_.reserve(values_.size() + count);
-    formats_.reserve(formats_.size() + count);
-    constexpr std::size_t kSlotAhead = 16;
-    constexpr std::size_t kValuesAhead = 4;
-    const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t* const slots = slots_.data();
-    for (std::size_t k = 0; k < count && k < kSlotAhead; ++k)
-        __builtin_prefetch(&slots[SlotIndex(hashes[k], mask)]);
-    std::size_t kept = 0;  // other's kept texts are in id order
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k + kSlotAhead < count)
-            __builtin_prefetch(&slots[SlotIndex(hashes[k + kSlotAhead], mask)]);
-        if (k + kValuesAhead < count) {
-            const std::uint64_t slot = slots[SlotIndex(hashes[k + kValuesAhead], mask)];
-            if (slot != kEmptySlot && (slot & kHashBits) == hashes[k + kValuesAhead])
-                __builtin_prefetch(&values_[static_cast<std::uint32_t>(slot)]);
+void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out,
+                      PodVector<std::uint32_t>& ids) {
+    // The texts are numbered through the runs ("positions"). Every text's place in the joined
+    // pool is its first position: the texts are split by their hash bits into shards, each
+    // shard finds, in position order, the first position of each of its texts; the first
+    // positions are then numbered in order, which is the order interning them would give.
+    threads = std::max(1, threads);
+    std::vector<std::size_t> starts(runs.size() + 1, 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) starts[r + 1] = starts[r] + runs[r].count;
+    const std::size_t n = starts.back();
+    out.Clear();
+    ids.release();
+    ResizeTouched(ids, n, threads);
+    if (n == 0) return;
+    const auto runOf = [&](std::size_t p) {
+        return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), p) -
+                                        starts.begin()) -
+               1;
+    };
+
+    // The hash bits of every text of every pool, from its slots.
+    std::vector<const VectorPool*> pools;
+    for (const Run& run : runs)
+        if (std::find(pools.begin(), pools.end(), run.pool) == pools.end())
+            pools.push_back(run.pool);
+    std::vector<PodVector<std::uint32_t>> poolHashes(pools.size());
+    std::atomic<std::size_t> nextPool{0};
+    OnThreads(threads, [&](int) {
+        for (std::size_t k; (k = nextPool++) < pools.size();) {
+            const VectorPool& pool = *pools[k];
+            poolHashes[k].resize(pool.Size());
+            for (const std::uint64_t slot : pool.slots_)
+                if (slot != kEmptySlot)
+                    poolHashes[k][static_cast<std::uint32_t>(slot)] =
+                        static_cast<std::uint32_t>(slot >> 32);
         }
-        const std::uint16_t format = other.formats_[k];
-        std::string_view text;
-        if (format == kTextKept) {
-            text = {other.keptArena_.data() + other.keptOffsets_[kept],
-                    other.keptOffsets_[kept + 1] - other.keptOffsets_[kept]};
-            ++kept;
-        }
-        ids[k] =
-            InternKey(format == kTextKept ? Vec3{} : other.values_[k], format, text, hashes[k]);
+    });
+    std::vector<const std::uint32_t*> runHashes(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto k = static_cast<std::size_t>(
+            std::find(pools.begin(), pools.end(), runs[r].pool) - pools.begin());
+        runHashes[r] = poolHashes[k].data() + runs[r].first;
     }
+
+    // The positions of each shard, in order: counted and placed by parts of the positions.
+    constexpr unsigned kShardBits = 8;
+    constexpr std::size_t kShards = std::size_t{1} << kShardBits;
+    PodVector<std::uint32_t> hashes;
+    ResizeTouched(hashes, n, threads);
+    std::vector<std::size_t> counts(static_cast<std::size_t>(threads) * kShards, 0);
+    const auto forPart = [&](int t, const auto& each) {
+        const std::size_t begin = PartBegin(n, threads, t);
+        const std::size_t end = PartBegin(n, threads, t + 1);
+        if (begin == end) return;
+        for (std::size_t r = runOf(begin), p = begin; p < end; ++r) {
+            const std::size_t until = std::min(end, starts[r + 1]);
+            for (; p < until; ++p) each(p, r);
+        }
+    };
+    OnThreads(threads, [&](int t) {
+        std::size_t* count = counts.data() + static_cast<std::size_t>(t) * kShards;
+        forPart(t, [&](std::size_t p, std::size_t r) {
+            const std::uint32_t h = runHashes[r][p - starts[r]];
+            hashes[p] = h;
+            ++count[h >> (32 - kShardBits)];
+        });
+    });
+    std::vector<std::size_t> shardStart(kShards + 1, 0);
+    std::vector<std::size_t> offsets(counts.size());
+    {
+        std::size_t at = 0;
+        for (std::size_t s = 0; s < kShards; ++s) {
+            shardStart[s] = at;
+            for (int t = 0; t < threads; ++t) {
+                offsets[static_cast<std::size_t>(t) * kShards + s] = at;
+                at += counts[static_cast<std::size_t>(t) * kShards + s];
+            }
+        }
+        shardStart[kShards] = at;
+    }
+    PodVector<std::uint32_t> byShard;
+    ResizeTouched(byShard, n, threads);
+    OnThreads(threads, [&](int t) {
+        std::size_t* offset = offsets.data() + static_cast<std::size_t>(t) * kShards;
+        forPart(t, [&](std::size_t p, std::size_t) {
+            byShard[offset[hashes[p] >> (32 - kShardBits)]++] = static_cast<std::uint32_t>(p);
+        });
+    });
+
+    // Each shard: the first position of every text, by an open-addressing table of positions.
+    const auto sameText = [&](std::size_t p, std::size_t q) {
+        const std::size_t rp = runOf(p), rq = runOf(q);
+        const VectorPool& a = *runs[rp].pool;
+        const VectorPool& b = *runs[rq].pool;
+        const auto ip = static_cast<std::uint32_t>(runs[rp].first + (p - starts[rp]));
+        const auto iq = static_cast<std::uint32_t>(runs[rq].first + (q - starts[rq]));
+        if (a.formats_[ip] != b.formats_[iq]) return false;
+        if (a.formats_[ip] == kTextKept) return a.KeptText(ip) == b.KeptText(iq);
+        return SameKey(a.values_[ip], b.values_[iq]);
+    };
+    PodVector<std::uint32_t> firstOf;
+    ResizeTouched(firstOf, n, threads);
+    std::atomic<std::size_t> nextShard{0};
+    OnThreads(threads, [&](int) {
+        PodVector<std::uint32_t> table;  // position + 1; 0 is empty
+        for (std::size_t s; (s = nextShard++) < kShards;) {
+            const std::size_t count = shardStart[s + 1] - shardStart[s];
+            if (count == 0) continue;
+            std::size_t size = 16;
+            while (size < 2 * count) size *= 2;
+            table.assign(size, 0);
+            const std::size_t mask = size - 1;
+            for (std::size_t k = shardStart[s]; k < shardStart[s + 1]; ++k) {
+                const std::uint32_t p = byShard[k];
+                const std::uint32_t h = hashes[p];
+                std::size_t i = (h * std::size_t{0x9e3779b1u} >> 7) & mask;
+                for (;; i = (i + 1) & mask) {
+                    const std::uint32_t q = table[i];
+                    if (q == 0) {
+                        table[i] = p + 1;
+                        firstOf[p] = p;
+                        break;
+                    }
+                    if (hashes[q - 1] == h && sameText(p, q - 1)) {
+                        firstOf[p] = q - 1;
+                        break;
+                    }
+                }
+            }
+        }
+    });
+
+    // The first positions numbered in order, by parts; then every position takes its first's.
+    std::vector<std::size_t> firsts(static_cast<std::size_t>(threads) + 1, 0);
+    OnThreads(threads, [&](int t) {
+        std::size_t count = 0;
+        for (std::size_t p = PartBegin(n, threads, t); p < PartBegin(n, threads, t + 1); ++p)
+            count += firstOf[p] == p;
+        firsts[static_cast<std::size_t>(t) + 1] = count;
+    });
+    for (std::size_t t = 1; t < firsts.size(); ++t) firsts[t] += firsts[t - 1];
+    const std::size_t distinct = firsts.back();
+    ResizeTouched(out.values_, distinct, threads);
+    ResizeTouched(out.formats_, distinct, threads);
+    PodVector<std::uint32_t> joinedHashes;
+    ResizeTouched(joinedHashes, distinct, threads);
+    OnThreads(threads, [&](int t) {
+        auto next = static_cast<std::uint32_t>(firsts[static_cast<std::size_t>(t)]);
+        forPart(t, [&](std::size_t p, std::size_t r) {
+            if (firstOf[p] != p) return;
+            const VectorPool& pool = *runs[r].pool;
+            const auto id = static_cast<std::uint32_t>(runs[r].first + (p - starts[r]));
+            out.values_[next] = pool.values_[id];
+            out.formats_[next] = pool.formats_[id];
+            joinedHashes[next] = hashes[p];
+            ids[p] = next++;
+        });
+    });
+    OnThreads(threads, [&](int t) {
+        for (std::size_t p = PartBegin(n, threads, t); p < PartBegin(n, threads, t + 1); ++p)
+            if (firstOf[p] != p) ids[p] = ids[firstOf[p]];
+    });
+
+    // The texts kept as they are, in id order; the table, as large as interning would have
+    // grown it.
+    for (std::size_t p = 0; p < n; ++p) {
+        if (firstOf[p] != p || out.formats_[ids[p]] != kTextKept) continue;
+        const std::size_t r = runOf(p);
+        const std::string_view text =
+            runs[r].pool->KeptText(static_cast<std::uint32_t>(runs[r].first + (p - starts[r])));
+        if (out.keptOffsets_.empty()) out.keptOffsets_.push_back(0);
+        out.keptIds_.push_back(ids[p]);
+        out.keptArena_.append(text.data(), text.size());
+        out.keptOffsets_.push_back(out.keptArena_.size());
+    }
+    std::size_t size = 1024;
+    while (distinct * 4 > size * 3) size *= 2;
+    ResizeTouched(out.slots_, size, threads);
+    std::fill(out.slots_.begin(), out.slots_.end(), kEmptySlot);
+    // The table filled by stretches of it, one per part: a text whose probe would leave its
+    // part's stretch is placed afterwards, by the calling thread (where the texts go in the
+    // table changes nothing they are found by).
+    const std::size_t mask = size - 1;
+    std::vector<std::vector<std::uint64_t>> spilled(static_cast<std::size_t>(threads));
+    OnThreads(threads, [&](int t) {
+        const std::size_t from = PartBegin(size, threads, t);
+        const std::size_t to = PartBegin(size, threads, t + 1);
+        for (std::size_t k = 0; k < distinct; ++k) {
+            const std::uint64_t slot =
+                Slot(std::uint64_t{joinedHashes[k]} << 32, static_cast<std::uint32_t>(k));
+            const std::size_t home = SlotIndex(slot, mask);
+            if (home < from || home >= to) continue;
+            std::size_t i = home;
+            while (i < to && out.slots_[i] != kEmptySlot) ++i;
+            if (i < to) {
+                out.slots_[i] = slot;
+            } else {
+                spilled[static_cast<std::size_t>(t)].push_back(slot);
+            }
+        }
+    });
+    for (const std::vector<std::uint64_t>& part : spilled)
+        for (const std::uint64_t slot : part)
+            out.slots_[FirstSlot(out.slots_, slot, [](std::uint64_t) { return false; })] = slot;
 }
 
 std::uint32_t VectorPool::Find(std::string_view text) const {

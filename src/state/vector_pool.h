@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/pod_vector.h"
 #include "text/format.h"  // SplitVector, which gives the numbers of a kept text
@@ -62,11 +63,18 @@ class VectorPool {
     std::uint64_t PrepareDecimal(const DecimalDigits& digits, std::uint16_t decimals) const;
     std::uint32_t InternPrepared(const Vec3& values, std::uint16_t decimals, std::uint64_t hash);
 
-    // Interns every text of `other` in the order of its ids, as interning them one by one in
-    // that order would, and gives in ids[k] the id here of other's id k. The texts are not
-    // written out and read again: the numbers, the decimal counts and the hash bits go over
-    // as they are.
-    void InternAll(const VectorPool& other, PodVector<std::uint32_t>& ids);
+    // A run of texts of one pool: its ids first .. first + count - 1.
+    struct Run {
+        const VectorPool* pool;
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+    // Makes `out` the pool that interning every text of `runs`, run after run and each in the
+    // order of its ids, into an empty pool would make, sharing the work among `threads`
+    // threads; ids[k] is then the id in `out` of the k-th text of the runs (counted through the
+    // runs in order). The runs' pools stay as they are.
+    static void Join(const std::vector<Run>& runs, int threads, VectorPool& out,
+                     PodVector<std::uint32_t>& ids);
 
     // Gives the id of `text` when it is in the pool, kNoId otherwise.
     std::uint32_t Find(std::string_view text) const;

@@ -133,5 +133,57 @@ TEST(VectorPool, RoundTripsRandomCanonicalTextsThroughGrowth) {
     }
 }
 
+// Texts spread over several pools, joined run after run by several threads: the pool that
+// interning them one by one in that order makes, id for id (decimal and kept texts, texts met
+// again in later pools and in later runs of the same pool).
+TEST(VectorPool, JoinGivesThePoolOfInterningInOrder) {
+    std::mt19937_64 random(5);
+    std::vector<std::string> known(kTexts, kTexts + std::size(kTexts));
+    for (int k = 0; k < 3000; ++k) {
+        known.push_back(CanonicalVector(static_cast<double>(random() % 4000) / 8,
+                                        -static_cast<double>(random() % 50),
+                                        static_cast<double>(random() % 7) * 1e-9));
+    }
+    for (const int threads : {1, 3, 8}) {
+        VectorPool pools[4];
+        std::vector<std::vector<std::string>> given(4);  // each pool's texts, by id
+        for (int k = 0; k < 12000; ++k) {
+            const auto p = static_cast<std::size_t>(random() % 4);
+            const std::string& text = known[random() % known.size()];
+            if (pools[p].Intern(text) == given[p].size()) given[p].push_back(text);
+        }
+        // Pool 0 in three runs around the others, as the scan joins its own texts.
+        const auto third = static_cast<std::uint32_t>(pools[0].Size() / 3);
+        const auto size0 = static_cast<std::uint32_t>(pools[0].Size());
+        const std::vector<VectorPool::Run> runs = {
+            {&pools[0], 0, third},
+            {&pools[1], 0, static_cast<std::uint32_t>(pools[1].Size())},
+            {&pools[0], third, third},
+            {&pools[2], 0, static_cast<std::uint32_t>(pools[2].Size())},
+            {&pools[3], 0, static_cast<std::uint32_t>(pools[3].Size())},
+            {&pools[0], 2 * third, size0 - 2 * third}};
+        VectorPool expected;
+        std::vector<std::uint32_t> expectedIds;
+        for (const VectorPool::Run& run : runs) {
+            const auto p = static_cast<std::size_t>(run.pool - pools);
+            for (std::uint32_t k = run.first; k < run.first + run.count; ++k)
+                expectedIds.push_back(expected.Intern(given[p][k]));
+        }
+        VectorPool joined;
+        PodVector<std::uint32_t> ids;
+        VectorPool::Join(runs, threads, joined, ids);
+        ASSERT_EQ(joined.Size(), expected.Size()) << threads;
+        ASSERT_EQ(ids.size(), expectedIds.size()) << threads;
+        for (std::size_t k = 0; k < expectedIds.size(); ++k) ASSERT_EQ(ids[k], expectedIds[k]) << k;
+        for (std::uint32_t id = 0; id < expected.Size(); ++id) {
+            ASSERT_EQ(joined.Text(id), expected.Text(id)) << id;
+            ASSERT_EQ(joined.Find(expected.Text(id)), id);
+        }
+        EXPECT_EQ(joined.Find("<9.0, 9.0, 9.0>"), VectorPool::kNoId);
+        // And it goes on as a pool does.
+        EXPECT_EQ(joined.Intern("<9.0, 9.0, 9.0>"), expected.Intern("<9.0, 9.0, 9.0>"));
+    }
+}
+
 }  // namespace
 }  // namespace polyknit
