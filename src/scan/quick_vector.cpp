@@ -452,8 +452,18 @@ bool QuickVectorReader::ReadPlainTriangle(std::string_view stretch, bool initial
         newCornerCount_ = 0;
         return false;
     };
+    // Blanks, tabs and line ends from i: where they end.
+    int lines = 0;
     const auto tabs = [&](std::size_t i) {
-        while (i < n && IsTab(s[i])) ++i;
+        for (; i < n; ++i) {
+            const char c = s[i];
+            if (IsTab(c)) continue;
+            if (c == '\n' || c == '\r') {
+                if (c == '\n' || i + 1 >= n || s[i + 1] != '\n') ++lines;  // CR LF is one
+                continue;
+            }
+            break;
+        }
         return i;
     };
     // From i (after the ">" of a vector, or 0 before the first): the blanks, an optional
@@ -513,12 +523,31 @@ bool QuickVectorReader::ReadPlainTriangle(std::string_view stretch, bool initial
         }
     }
     if (tabs(i) != n) return fail();
+    if (lines > 0) {
+        // A triangle over several lines is taken only when every vector has the strict form
+        // itself, not by the recent texts, whose reading depends on what came before: the
+        // other way (its vectors on one line) cannot take it, so whether the fast path reads
+        // it (and its texts enter the pool even where its area is 0) must not depend on that.
+        std::size_t at = 0;
+        for (int v = 0; v < 6; ++v) {
+            const std::size_t lt = nextVector(at, v == 0);
+            const std::size_t gt = lt >= n ? n : FindByte(s, lt + 1, n, '>');
+            Vec3 values;
+            DecimalDigits digits;
+            std::uint16_t decimals = 0;
+            std::size_t mark = 0, zEnd = 0;
+            if (gt >= n || !ReadPlainVector(s, lt, gt, values, digits, decimals, mark, zEnd))
+                return fail();
+            at = gt + 1;
+        }
+    }
     const CornerRow rows[3] = {{ids[0], ids[1]}, {ids[2], ids[3]}, {ids[4], ids[5]}};
     scan.corners.append(rows, 3);
     for (int k = 0; k < waitingCount_; ++k) {
         waiting_[k].row = firstRow + static_cast<std::size_t>(waiting[k] / 2);
         waiting_[k].field = waiting[k] % 2;
     }
+    lineEnds_ = lines;
     return true;
 }
 

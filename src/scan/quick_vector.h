@@ -38,14 +38,17 @@ class QuickVectorReader {
     // Reads `stretch`, the text between a smooth triangle's braces, when it is exactly six
     // vectors in POV-Ray's literal form with plain decimals: blanks and tabs, then six times
     // "<" x "," y "," z ">", each number [+-]digits[.digits] within the fast path's limits
-    // (ParsePlainDecimal), blanks and tabs around the numbers and between the vectors, a comma
-    // between two vectors optional, blanks and tabs to the end. Then it does what ReadTriangle
+    // (ParsePlainDecimal), blanks and tabs around the numbers, blanks, tabs and line ends
+    // between the vectors (and before the first and after the last), a comma between two
+    // vectors optional. Then it does what ReadTriangle
     // does on reading all six (the rows appended, a new text left waiting for its id) and
     // gives true; a text read by the recent tables counts as read when its bytes equal those
     // of one read before in that form, or in a form a caller of ReadTriangle on this reader
     // checked to read as POV-Ray reads it. Otherwise false, with nothing changed but the
     // waiting ids of the triangle before, which it fills in first.
     bool ReadPlainTriangle(std::string_view stretch, bool initialise, ScanResult& scan);
+    // The line ends (LF, CR LF, a lone CR each one) of the triangle ReadPlainTriangle read last.
+    int LineEnds() const { return lineEnds_; }
 
     // Gives every waiting vector its pool id (in the corner rows and the recent texts).
     void Settle(ScanResult& scan);
@@ -131,6 +134,7 @@ class QuickVectorReader {
     std::vector<RecentCorner> recentCorners_;
     Pending waiting_[6];  // of the last triangle read
     int waitingCount_ = 0;
+    int lineEnds_ = 0;
     NewCorner newCorners_[3];
     int newCornerCount_ = 0;
     Recent* noted_[8];  // recent texts noted since BeginTriangle (a triangle notes six at most)

@@ -1149,7 +1149,7 @@ void WholeScanner::NoteZeroArea(std::int64_t line) {
 
 bool WholeScanner::FastTriangle(RowTally& tally) {
     // The keyword has just been read: "{" on the same line, then the six vectors up to the
-    // first "}", nothing else on the way.
+    // first "}", nothing else on the way (line ends only between the vectors).
     const char* s = text_.data();
     const std::size_t n = text_.size();
     std::size_t i = lexer_.Offset();
@@ -1166,6 +1166,7 @@ bool WholeScanner::FastTriangle(RowTally& tally) {
     // of the lexer's form (an exponent, more digits than the fast path keeps) and other
     // blanks are checked here first and read by the general quick reading.
     quick_.BeginTriangle();
+    int lineEnds = 0;  // inside the braces (only the plain form has them)
     if (!quick_.ReadPlainTriangle(stretch, initialise_, scan_)) {
         if (PlainTriangleEnd(s + begin, s + n) != close) return false;
         const Bounds vertexBounds = scan_.vertices;
@@ -1185,6 +1186,7 @@ bool WholeScanner::FastTriangle(RowTally& tally) {
         }
     } else {
         CheckFastArea();  // the triangle before has its ids now
+        lineEnds = quick_.LineEnds();
     }
     const std::size_t before = scan_.corners.size() - 3;
     if (!scan_.cornerTextures.empty()) scan_.cornerTextures.resize(before + 3, -1);
@@ -1195,7 +1197,9 @@ bool WholeScanner::FastTriangle(RowTally& tally) {
     fastTally_ = &tally;
     initialise_ = false;
     ++tally.faces;
-    lexer_.Restore({i + 1, lexer_.State()});
+    PovLexState state = lexer_.State();
+    state.line += lineEnds;
+    lexer_.Restore({i + 1, state});
     return true;
 }
 
