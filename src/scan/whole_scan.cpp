@@ -325,9 +325,7 @@ struct Chunk {
 
     std::atomic<std::size_t> reached{0};  // how far its reading has come, for the progress
     std::atomic<bool> unwanted{false};    // the file's reading passed its start: not taken over
-    // Under the lock of its ChunkReading.
-    bool taken = false;
-    bool done = false;
+    bool done = false;                    // under the lock of its ChunkReading
 };
 
 class ChunkReading;
@@ -580,7 +578,6 @@ class ChunkReading {
                 chunk.done = true;
                 continue;
             }
-            chunk.taken = true;
             return true;
         }
         return false;
