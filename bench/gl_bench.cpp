@@ -41,14 +41,13 @@
 #include "preview/shade_raster.h"
 #include "preview/view_transform.h"
 #include "state/app_state.h"
-#include "text/number_codec.h"
+#include "torus_model.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using polyknit::AppState;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kTarget = 0.100;  // seconds: a redraw at interactive speed
 constexpr int kRuns = 5;
 constexpr std::uint32_t kPaper = 0xffffffff;
@@ -57,46 +56,10 @@ double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A torus about the z axis (radii 1 and 0.4) of `around` x `across` quads, two faces each: the
-// model of shade_bench.
+// The model of shade_bench, shown shaded.
 AppState Torus(int around, int across) {
-    AppState s;
-    polyknit::ResetToStartDefaults(s);
-    polyknit::ResetTextures(s);
-    const std::uint32_t normal = s.scan.pool.Intern("<0.0, 0.0, 1.0>");
-    std::vector<std::uint32_t> ids;
-    ids.reserve(static_cast<std::size_t>(around) * static_cast<std::size_t>(across));
-    for (int i = 0; i < around; ++i) {
-        const double u = 2 * kPi * i / around;
-        for (int j = 0; j < across; ++j) {
-            const double w = 2 * kPi * j / across;
-            const double ring = 1 + 0.4 * std::cos(w);
-            ids.push_back(s.scan.pool.Intern(polyknit::CanonicalVector(
-                ring * std::cos(u), ring * std::sin(u), 0.4 * std::sin(w))));
-        }
-    }
-    const auto id = [&](int i, int j) {
-        return ids[static_cast<std::size_t>((i % around) * across + (j % across))];
-    };
-    polyknit::MeshRow mesh;
-    mesh.name = "Mesh000";
-    mesh.faceCount = 2LL * around * across;
-    s.scan.meshes.push_back(mesh);
-    for (int i = 0; i < around; ++i) {
-        for (int j = 0; j < across; ++j) {
-            const std::uint32_t a = id(i, j), b = id(i + 1, j), c = id(i + 1, j + 1),
-                                d = id(i, j + 1);
-            for (const std::uint32_t v : {a, b, c, a, c, d}) s.scan.corners.push_back({v, normal});
-        }
-    }
-    s.scan.vertices = {{-1.4, -1.4, -0.4}, {1.4, 1.4, 0.4}};
-    polyknit::DeriveViewValues(s.scan);
-    s.view.selectedMesh = 0;
-    s.view.includedCount = 1;
-    s.view.angles = {30, -35};
+    AppState s = polyknit::bench::Torus(around, across);
     s.view.shaded = true;
-    s.textures[0].useCount = 1;
-    s.loaded = true;
     return s;
 }
 
