@@ -206,6 +206,7 @@ class CliControls final : public Controls {
         if (messageFresh_) DrawStep();
     }
     void SetInputSummary(const std::string& text) override { inputSummary = text; }
+    bool HasSurface() const override { return false; }  // a picture nobody sees is not drawn
     void SetOutputSummary(const std::string& text) override { outputSummary = text; }
     void ClearMeshList() override { meshEntries.clear(); }
     void AddMeshEntry(const std::string& text) override { meshEntries.push_back(text); }

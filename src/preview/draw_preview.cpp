@@ -191,6 +191,7 @@ void DrawShaded(const AppState& state, const std::vector<FaceRun>& runs, Control
 }  // namespace
 
 void DrawPreview(const AppState& state, Controls& controls) {
+    if (!controls.HasSurface()) return;  // nobody would see it
     controls.ClearSurface();
     const std::int64_t cornerCount = std::min<std::int64_t>(
         state.scan.CornerCount(), static_cast<std::int64_t>(state.scan.corners.size()));

@@ -8,7 +8,8 @@
 namespace polyknit {
 
 // Clears the surface and draws the current picture from the state (a full redraw): the
-// wireframe as DrawSegments batches, the shaded view as one DrawShadedFaces.
+// wireframe as DrawSegments batches, the shaded view as one DrawShadedFaces. Nothing at all
+// where the front end has no surface (Controls::HasSurface).
 void DrawPreview(const AppState& state, Controls& controls);
 
 }  // namespace polyknit

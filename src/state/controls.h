@@ -77,6 +77,9 @@ class Controls {
     // the core's and hold only during the call.
     virtual void DrawShadedFaces(const ShadedFaces& faces) { (void)faces; }
     virtual void ShowSurface() {}
+    // False for a front end without a drawing surface (the command-line converter): the
+    // picture is then not drawn at all.
+    virtual bool HasSurface() const { return true; }
     virtual void SetSurfaceToolTip(const std::string& text) { (void)text; }
 
     // The two angle bars (turn about y, turn about x).

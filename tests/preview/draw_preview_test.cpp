@@ -96,6 +96,21 @@ TEST(DrawPreview, NothingLoadedOnlyClears) {
     EXPECT_TRUE(Draw(noFaces).empty());
 }
 
+// A front end without a surface (the command-line converter) is asked for nothing: not even
+// the clearing, in either display.
+TEST(DrawPreview, NoSurfaceNoCalls) {
+    struct NoSurface : RecordingControls {
+        bool HasSurface() const override { return false; }
+    };
+    AppState s = LoadedState({{Face{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}});
+    for (const bool shaded : {false, true}) {
+        s.view.shaded = shaded;
+        NoSurface c;
+        DrawPreview(s, c);
+        EXPECT_TRUE(c.calls.empty()) << shaded;
+    }
+}
+
 // Three meshes of one face each (mesh 1 with two), at distinct places, so each segment shows
 // which mesh it came from by its colour and count.
 AppState ThreeMeshes() {
