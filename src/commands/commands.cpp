@@ -164,8 +164,7 @@ LoadOutcome FinishLoad(AppState& state, Controls& controls, const std::string& p
     state.view.includedCount = state.scan.MeshCount();
     controls.SetInputSummary(InputSummary(state.scan, name, size));
     // A new model is shown whole.
-    state.view.zoom = 1;
-    state.view.panX = state.view.panY = 0;
+    ShowWholeSurface(state.view);
     if (!state.scan.meshes.empty()) ShowViewScale(state, controls);
     if (!scanned.ok()) {
         ForgetLoadedFile(state, controls);

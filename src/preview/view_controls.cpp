@@ -78,8 +78,7 @@ bool TurnViewToward(AppState& state, Controls& controls, float x, float y) {
 
 void ResetView(AppState& state, Controls& controls) {
     state.view.angles = {};
-    state.view.zoom = 1;
-    state.view.panX = state.view.panY = 0;
+    ShowWholeSurface(state.view);
     controls.SetScrollPositions(0, 0);
     ShowViewScale(state, controls);
     DrawPreview(state, controls);
@@ -134,8 +133,7 @@ void PanView(AppState& state, Controls& controls, double dx, double dy) {
 }
 
 void FitView(AppState& state, Controls& controls) {
-    state.view.zoom = 1;
-    state.view.panX = state.view.panY = 0;
+    ShowWholeSurface(state.view);
     ShowViewScale(state, controls);
     DrawPreview(state, controls);
 }

@@ -45,6 +45,11 @@ void ZoomView(AppState& state, Controls& controls, double factor, float x, float
 // Moves the shown part by (dx, dy) surface units: what stood at (x, y) stands at (x + dx,
 // y + dy). Draws it again.
 void PanView(AppState& state, Controls& controls, double dx, double dy);
+// Sets the shown part back to the whole view size: no magnification, no move.
+inline void ShowWholeSurface(ViewState& view) {
+    view.zoom = 1;
+    view.panX = view.panY = 0;
+}
 // Shows the whole view size again (no magnification, no move) and draws it.
 void FitView(AppState& state, Controls& controls);
 // The surface scale for the shown part (SetSurfaceScale): the view size around the middle,

@@ -719,7 +719,7 @@ void MainWindow::OpenFile(const QString& path) {
     const std::string local = LocalPath(path);
     std::int64_t size = 0;
     if (const std::optional<LoadOutcome> ended = BeginLoad(state_, *this, local, size)) {
-        ShowOpened(path, static_cast<int>(*ended));
+        ShowOpened(path, *ended);
         return;
     }
     // The scan fills a table of its own: the loaded file stays whole until it has ended.
@@ -733,14 +733,13 @@ void MainWindow::OpenFile(const QString& path) {
         [this, path, local, size, scan](const Status& scanned) {
             SetBusy(false, false);
             const LoadOutcome outcome = FinishLoad(state_, *this, local, size, *scan, scanned);
-            ShowOpened(path, static_cast<int>(outcome));
+            ShowOpened(path, outcome);
             emit CommandFinished();
         });
 }
 
-void MainWindow::ShowOpened(const QString& path, int outcome) {
-    const auto ended = static_cast<LoadOutcome>(outcome);
-    if (ended != LoadOutcome::Unreadable && ended != LoadOutcome::Cancelled) {
+void MainWindow::ShowOpened(const QString& path, LoadOutcome outcome) {
+    if (outcome != LoadOutcome::Unreadable && outcome != LoadOutcome::Cancelled) {
         AddRecentFile(path);
         ShowRecentFiles();
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "commands/commands.h"
 #include "state/app_state.h"
 #include "state/controls.h"
 #include "ui/units.h"
@@ -128,7 +129,7 @@ class MainWindow : public QMainWindow, public Controls {
     void MarkFieldValid(QWidget* field);
     void IncludeAllMeshes(bool included);
     // What follows a load of `path` that ended with `outcome`: the recent files and the title.
-    void ShowOpened(const QString& path, int outcome);
+    void ShowOpened(const QString& path, LoadOutcome outcome);
     // While a command runs on the worker thread, the controls that would change what it reads
     // are off (and the view too while converting, which adds to the vector texts) and Cancel
     // shows; afterwards each group is as it was before, for the command's results to change.

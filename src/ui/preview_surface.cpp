@@ -93,18 +93,14 @@ void PreviewSurface::Draw(const Segment* segments, std::size_t count, LineColour
         smoothSegments_.insert(smoothSegments_.end(), segments, segments + count);
         return;
     }
-    polyknit::DrawSegments(
-        reinterpret_cast<std::uint32_t*>(image_.bits()), image_.width(), image_.height(),
-        image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)), segments, count, rgb,
-        MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height()));
+    polyknit::DrawSegments(Pixels(), image_.width(), image_.height(), StridePixels(), segments,
+                           count, rgb, Mapping());
 }
 
 void PreviewSurface::DrawShaded(const ShadedFaces& faces) {
     FitImage();
-    polyknit::RasterizeShaded(
-        reinterpret_cast<std::uint32_t*>(image_.bits()), image_.width(), image_.height(),
-        image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)),
-        MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height()), faces, 0);
+    polyknit::RasterizeShaded(Pixels(), image_.width(), image_.height(), StridePixels(), Mapping(),
+                              faces, 0);
 }
 
 void PreviewSurface::Show() {
@@ -117,10 +113,8 @@ void PreviewSurface::Show() {
                             end - smoothRuns_[r].first, smoothRuns_[r].colour});
         }
         FitImage();
-        polyknit::DrawSmoothRuns(
-            reinterpret_cast<std::uint32_t*>(image_.bits()), image_.width(), image_.height(),
-            image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)), runs.data(), runs.size(),
-            MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height()), 0);
+        polyknit::DrawSmoothRuns(Pixels(), image_.width(), image_.height(), StridePixels(),
+                                 runs.data(), runs.size(), Mapping(), 0);
         smoothSegments_.clear();
         smoothRuns_.clear();
     }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "preview/line_raster.h"
 #include "state/controls.h"
 
 namespace polyknit::ui {
@@ -73,6 +74,15 @@ class PreviewSurface : public QWidget {
   private:
     QRect PictureRect() const;  // the picture's place inside the border
     void FitImage();
+    // The picture as the core's rasterizers take it: its pixels, its rows' distance in pixels
+    // and the mapping of user coordinates onto them.
+    std::uint32_t* Pixels() { return reinterpret_cast<std::uint32_t*>(image_.bits()); }
+    qsizetype StridePixels() const {
+        return image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    }
+    PixelMapping Mapping() const {
+        return MapUserToPixels(left_, top_, width_, height_, image_.width(), image_.height());
+    }
 
     enum class Drag { None, Pending, Orbit, Pan };
 
