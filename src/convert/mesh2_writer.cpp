@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/scene_parts.h"
+#include "state/thread_count.h"
 #include "text/format.h"
 #include "text/number_codec.h"
 #include "text/text_file.h"
@@ -352,9 +353,7 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
                                static_cast<std::int64_t>(state.conversion.normals.size()) +
                                2 * faces + lastRow;
     WriteProgress progress(controls, name, total);
-    int threads = state.scanThreads;
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    LineWriter lines(writer, progress, threads);
+    LineWriter lines(writer, progress, ThreadsToUse(state.scanThreads));
 
     writer.Write("// File: ");
     writer.WriteLine(name);

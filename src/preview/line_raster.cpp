@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "state/thread_count.h"
+
 namespace polyknit {
 
 namespace {
@@ -295,7 +297,7 @@ void DrawSmoothRuns(std::uint32_t* pixels, int width, int height, std::ptrdiff_t
                     const SegmentRun* runs, std::size_t runCount, const PixelMapping& mapping,
                     int threads) {
     if (pixels == nullptr || runs == nullptr || width <= 0 || height <= 0) return;
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = ThreadsToUse(threads);
     std::size_t total = 0;
     for (std::size_t r = 0; r < runCount; ++r) total += runs[r].count;
     // Bands of rows, one per thread, each drawn by its thread with every run in order; a

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "preview/scratch_memory.h"
+#include "state/thread_count.h"
 
 namespace polyknit {
 
@@ -494,7 +495,7 @@ void RasterizeShaded(std::uint32_t* pixels, int width, int height, std::ptrdiff_
     const Job job{pixels, stridePixels, depth, grid, width, height, mapping, &faces, &palette};
     constexpr float kFar = -std::numeric_limits<float>::infinity();
 
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = ThreadsToUse(threads);
     threads = std::min({threads, height, 256});
     if (threads == 1 || faceCount < 2) {
         PlaceOnGrid(job, 0, faces.pointCount, grid);

@@ -23,6 +23,7 @@
 
 #include "scan/pov_lexer.h"
 #include "scan/quick_vector.h"
+#include "state/thread_count.h"
 #include "state/transform.h"
 #include "text/format.h"
 #include "text/reserved_words.h"
@@ -1958,8 +1959,7 @@ void WholeScanner::Run() {
 Status ScanText(std::string_view text, const std::string& name, ScanResult& scan,
                 Controls& controls, const ScanThreads& options, bool mapped = false) {
     WholeScanner scanner(text, name, scan, controls, mapped);
-    int threads = options.threads;
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = ThreadsToUse(options.threads);
     std::size_t bytes = options.chunkBytes;
     if (bytes == 0) {
         // Chunks of a few megabytes, at least eight per thread in a file of some size.
