@@ -10,34 +10,22 @@
 #include <utility>
 #include <vector>
 
+#include "guarded_image.h"
+
 namespace polyknit {
 namespace {
 
-using Pixel = std::pair<int, int>;  // (x, y)
-using PixelSet = std::set<Pixel>;
+using test::kPaper;
+using test::Pixel;
+using test::PixelSet;
 
-constexpr std::uint32_t kPaper = 0xffffffff;
 constexpr std::uint32_t kInk = 0xff000000;
 constexpr std::uint32_t kGrey = 0xff808080;
-constexpr std::uint32_t kGuard = 0xdeadbeef;
-constexpr int kPad = 3;  // guard pixels at the end of every row and after the last one
 
-// An image with guard pixels around it: every row is followed by kPad guard pixels, so a write
-// past the right edge or below the last row shows up.
-class Canvas {
+// A guarded image the line rasterizers draw into.
+class Canvas : public test::GuardedImage {
   public:
-    Canvas(int width, int height)
-        : width_(width),
-          height_(height),
-          stride_(width + kPad),
-          memory_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height) + kPad,
-                  kGuard) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) At(x, y) = kPaper;
-        }
-    }
-
-    std::uint32_t& At(int x, int y) { return memory_[static_cast<std::size_t>(y * stride_ + x)]; }
+    using GuardedImage::GuardedImage;
 
     void Draw(const std::vector<Segment>& segments, const PixelMapping& mapping,
               std::uint32_t colour = kInk) {
@@ -59,40 +47,6 @@ class Canvas {
         DrawSmoothRuns(memory_.data(), width_, height_, stride_, runs.data(), runs.size(),
                        MapUserToPixels(0, 0, width_, height_, width_, height_), threads);
     }
-    const std::vector<std::uint32_t>& Memory() const { return memory_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-
-    PixelSet Lit() {
-        PixelSet lit;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                if (At(x, y) != kPaper) lit.insert({x, y});
-            }
-        }
-        return lit;
-    }
-
-    // True while nothing outside the image was written.
-    bool GuardsIntact() const {
-        for (std::size_t i = 0; i < memory_.size(); ++i) {
-            const bool guard =
-                static_cast<int>(i % static_cast<std::size_t>(stride_)) >= width_ ||
-                i >= static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_);
-            if (guard && memory_[i] != kGuard) return false;
-        }
-        return true;
-    }
-
-    void Clear() {
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) At(x, y) = kPaper;
-        }
-    }
-
-  private:
-    int width_, height_, stride_;
-    std::vector<std::uint32_t> memory_;
 };
 
 PixelSet Row(int y, int fromX, int toX) {

@@ -13,15 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "guarded_image.h"
+
 namespace polyknit {
 namespace {
 
-using Pixel = std::pair<int, int>;  // (x, y)
-using PixelSet = std::set<Pixel>;
-
-constexpr std::uint32_t kPaper = 0xffffffff;
-constexpr std::uint32_t kGuard = 0xdeadbeef;
-constexpr int kPad = 3;  // guard pixels after every row and after the last one
+using test::kPaper;
+using test::Pixel;
+using test::PixelSet;
 
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -79,21 +78,10 @@ class Scene {
     std::vector<ShadedRun> runs_;
 };
 
-// An image with guard pixels after every row and after the last one.
-class Canvas {
+// A guarded image the shaded rasterizer fills.
+class Canvas : public test::GuardedImage {
   public:
-    Canvas(int width, int height)
-        : width_(width),
-          height_(height),
-          stride_(width + kPad),
-          memory_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height) + kPad,
-                  kGuard) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) At(x, y) = kPaper;
-        }
-    }
-
-    std::uint32_t& At(int x, int y) { return memory_[static_cast<std::size_t>(y * stride_ + x)]; }
+    using GuardedImage::GuardedImage;
 
     void Fill(const ShadedFaces& faces, const PixelMapping& mapping, int threads = 1) {
         RasterizeShaded(memory_.data(), width_, height_, stride_, mapping, faces, threads);
@@ -103,32 +91,6 @@ class Canvas {
         Fill(Scene(triangles).Faces(), MapUserToPixels(0, 0, width_, height_, width_, height_),
              threads);
     }
-
-    PixelSet Lit() {
-        PixelSet lit;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                if (At(x, y) != kPaper) lit.insert({x, y});
-            }
-        }
-        return lit;
-    }
-
-    bool GuardsIntact() const {
-        for (std::size_t i = 0; i < memory_.size(); ++i) {
-            const bool guard =
-                static_cast<int>(i % static_cast<std::size_t>(stride_)) >= width_ ||
-                i >= static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_);
-            if (guard && memory_[i] != kGuard) return false;
-        }
-        return true;
-    }
-
-    const std::vector<std::uint32_t>& Memory() const { return memory_; }
-
-  private:
-    int width_, height_, stride_;
-    std::vector<std::uint32_t> memory_;
 };
 
 Triangle Tri(Corner a, Corner b, Corner c, FaceColour colour = FaceColour::Plain) {
