@@ -331,17 +331,17 @@ def read_mesh(r, name):
     return entry
 
 
-def read_union_members(r, entry):
-    """Reads a union's members up to its closing brace, appending their faces to `entry`
-    with the union's scope (its textures and modifiers); gives that scope."""
+def read_members(r, members, where):
+    """Reads the members of a union (where == 'union': objects allowed) or an object up to the
+    closing brace, appending ('triangle' | 'object' | 'union', member) to `members`; gives the
+    scope (the textures and modifiers) that stands beside them."""
     r.take('{')
-    members = []
     scope = {'textures': [], 'mods': []}
     while r.peek()[1] != '}':
         word = r.peek()[1]
         if word in ('triangle', 'smooth_triangle'):
             members.append(('triangle', read_triangle(r, True)))
-        elif word == 'object':
+        elif word == 'object' and where == 'union':
             r.take()
             members.append(('object', read_object(r)))
         elif word == 'union':
@@ -354,8 +354,17 @@ def read_union_members(r, entry):
         elif word in MODIFIERS:
             scope['mods'].append(read_modifier(r))
         else:
-            raise SyntaxError('unexpected %r in a union' % word)
+            raise SyntaxError('unexpected %r in %s' % (word, 'a union' if where == 'union'
+                                                          else 'an object'))
     r.take('}')
+    return scope
+
+
+def read_union_members(r, entry):
+    """Reads a union's members up to its closing brace, appending their faces to `entry`
+    with the union's scope (its textures and modifiers); gives that scope."""
+    members = []
+    scope = read_members(r, members, 'union')
     # A member's faces: transformed by the member's own modifiers, then the scope's.
     for kind, m in members:
         for corners, normals, uv, tex, mods, texmods in flatten(kind, m):
@@ -365,25 +374,8 @@ def read_union_members(r, entry):
 
 def read_object(r):
     """object { triangle/union ... [texture] [mods] }"""
-    r.take('{')
     inner = []
-    scope = {'textures': [], 'mods': []}
-    while r.peek()[1] != '}':
-        word = r.peek()[1]
-        if word in ('triangle', 'smooth_triangle'):
-            inner.append(('triangle', read_triangle(r, True)))
-        elif word == 'union':
-            r.take()
-            sub = []
-            read_union_members(r, sub)
-            inner.append(('union', sub))
-        elif word == 'texture':
-            scope['textures'].append((r.block_text(), len(scope['mods'])))
-        elif word in MODIFIERS:
-            scope['mods'].append(read_modifier(r))
-        else:
-            raise SyntaxError('unexpected %r in an object' % word)
-    r.take('}')
+    scope = read_members(r, inner, 'object')
     return (inner, scope)
 
 
