@@ -10,11 +10,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <system_error>
 #include <vector>
 
 #include "convert/scene_parts.h"
 #include "state/thread_count.h"
+#include "state/worker_threads.h"
 #include "text/format.h"
 #include "text/number_codec.h"
 #include "text/text_file.h"
@@ -138,8 +139,12 @@ class LineWriter {
                 changed.notify_all();
             }
         };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads_; ++t) pool.emplace_back(work);
+        ThreadGroup pool;
+        try {
+            for (int t = 1; t < threads_; ++t) pool.Start(work);
+        } catch (const std::system_error&) {
+            // Fewer threads form the batches; this one lends a hand with the rest.
+        }
         for (std::int64_t b = 0; b < batches && !progress_.Stopped(); ++b) {
             Batch& batch = done[static_cast<std::size_t>(b)];
             {
@@ -172,7 +177,7 @@ class LineWriter {
             stop = true;
         }
         changed.notify_all();
-        for (std::thread& thread : pool) thread.join();
+        pool.Wait();
     }
 
   private:

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "state/thread_count.h"
+#include "state/worker_threads.h"
 
 namespace polyknit {
 
@@ -312,16 +312,16 @@ void DrawSmoothRuns(std::uint32_t* pixels, int width, int height, std::ptrdiff_t
                            runs[r].segments, runs[r].count, mapping, rowBegin, rowEnd);
         }
     };
-    std::vector<std::thread> workers;
+    ThreadGroup workers;
     for (int band = 1; band < bands; ++band) {
         try {
-            workers.emplace_back(drawBand, band);
+            workers.Start([&drawBand, band] { drawBand(band); });
         } catch (const std::system_error&) {
             drawBand(band);  // no thread to be had: drawn here
         }
     }
     drawBand(0);
-    for (std::thread& worker : workers) worker.join();
+    workers.Wait();
 }
 
 }  // namespace polyknit

@@ -9,12 +9,12 @@
 #include <memory>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "preview/scratch_memory.h"
 #include "state/thread_count.h"
+#include "state/worker_threads.h"
 
 namespace polyknit {
 
@@ -433,12 +433,11 @@ void RunTogether(int threads, const Work& work) {
     std::latch ready(1);
     std::optional<std::barrier<>> barrier;
     int count = 1;
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(threads));
+    ThreadGroup pool;
     const auto sync = [&barrier] { barrier->arrive_and_wait(); };
     try {
         for (; count < threads; ++count) {
-            pool.emplace_back([&, index = count] {
+            pool.Start([&, index = count] {
                 ready.wait();
                 work(index, count, sync);
             });
@@ -448,7 +447,7 @@ void RunTogether(int threads, const Work& work) {
     barrier.emplace(count);
     ready.count_down();
     work(0, count, sync);
-    for (std::thread& t : pool) t.join();
+    pool.Wait();
 }
 
 Palette MakePalette() {
