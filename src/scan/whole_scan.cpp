@@ -17,7 +17,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +25,7 @@
 #include "scan/quick_vector.h"
 #include "state/thread_count.h"
 #include "state/transform.h"
+#include "state/worker_threads.h"
 #include "text/format.h"
 #include "text/reserved_words.h"
 
@@ -501,11 +502,15 @@ class ChunkReading {
           mapped_(mapped),
           chunks_(std::move(chunks)),
           window_(4 * static_cast<std::size_t>(threads)) {
-        for (int t = 1; t < threads; ++t) threads_.emplace_back([this] { Work(); });
+        try {
+            for (int t = 1; t < threads; ++t) threads_.Start([this] { Work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads read ahead; the file's reading takes the chunks they leave.
+        }
     }
     ~ChunkReading() {
         Stop();
-        for (std::thread& thread : threads_) thread.join();
+        threads_.Wait();
     }
     ChunkReading(const ChunkReading&) = delete;
     ChunkReading& operator=(const ChunkReading&) = delete;
@@ -616,7 +621,7 @@ class ChunkReading {
     bool mapped_;
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::size_t window_;
-    std::vector<std::thread> threads_;
+    ThreadGroup threads_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t next_ = 0;      // the next chunk to read
@@ -1441,7 +1446,7 @@ void WholeScanner::Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine) 
     const std::size_t count = part.corners.size();
     if (before + count > scan_.corners.capacity())  // grown by half, not row by row
         scan_.corners.reserve(std::max(before + count, scan_.corners.capacity() * 3 / 2));
-    scan_.corners.resize(before + count);
+    scan_.corners.resize_for_overwrite(before + count);  // every new row is written below
     CornerRow* out = scan_.corners.data() + before;
     for (std::size_t k = 0; k < count; ++k) {
         out[k] = {kTakenText | (place + part.corners[k].vertex),
@@ -1512,12 +1517,17 @@ void WholeScanner::JoinTakenTexts() {
         from = takenBreaks_[k];
     }
     runs.push_back({&scan_.pool, from, static_cast<std::uint32_t>(scan_.pool.Size()) - from});
+    const std::size_t ownTexts = scan_.pool.Size();
     VectorPool joined;
     PodVector<std::uint32_t> ids;
-    VectorPool::Join(runs, threads_, joined, ids);
+    VectorPool::Join(runs, threads_, joined, ids, [this] {
+        // Their texts are in the joined pool now.
+        scan_.pool.Clear();
+        std::vector<VectorPool>().swap(takenPools_);
+    });
     // The pool's own ids by their place among all texts.
     PodVector<std::uint32_t> own;
-    own.resize(scan_.pool.Size());
+    own.resize_for_overwrite(ownTexts);
     std::size_t place = 0;
     for (const VectorPool::Run& run : runs) {
         if (run.pool == &scan_.pool)
@@ -1525,7 +1535,6 @@ void WholeScanner::JoinTakenTexts() {
         place += run.count;
     }
     const std::size_t rows = scan_.corners.size();
-    std::vector<std::thread> pool;
     const auto remap = [&](int t) {
         const std::size_t begin =
             rows * static_cast<std::size_t>(t) / static_cast<std::size_t>(threads_);
@@ -1539,11 +1548,8 @@ void WholeScanner::JoinTakenTexts() {
             row = {map(row.vertex), map(row.normal)};
         }
     };
-    for (int t = 1; t < threads_; ++t) pool.emplace_back(remap, t);
-    remap(0);
-    for (std::thread& thread : pool) thread.join();
+    RunOnThreads(threads_, remap);
     scan_.pool = std::move(joined);
-    takenPools_.clear();
     takenBreaks_.clear();
     takenTexts_ = 0;
 }

@@ -74,6 +74,12 @@ class PodVector {
         for (std::size_t i = size_; i < count; ++i) data_[i] = value;
         size_ = count;
     }
+    // Makes the array `count` rows long without writing the new rows: for a caller that has
+    // written them already (through data(), within the capacity) or writes every one next.
+    void resize_for_overwrite(std::size_t count) {
+        if (count > capacity_) Reallocate(count);
+        size_ = count;
+    }
     void assign(std::size_t count, const T& value) {
         clear();
         resize(count, value);

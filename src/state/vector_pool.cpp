@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cassert>
 #include <cstring>
-#include <thread>
 
+#include "state/worker_threads.h"
 #include "text/format.h"
 
 namespace polyknit {
@@ -133,10 +133,7 @@ DecimalLayout LayOut(double v, unsigned decimals) {
 // Runs work(t) on `threads` threads (t = 0 .. threads-1, 0 on the calling one) and waits.
 template <class Work>
 void OnThreads(int threads, const Work& work) {
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back([&work, t] { work(t); });
-    work(0);
-    for (std::thread& thread : pool) thread.join();
+    RunOnThreads(threads, [&work](int t) { work(t); });
 }
 
 // The part t of n things shared among `parts`: [begin, end).
@@ -144,19 +141,18 @@ std::size_t PartBegin(std::size_t n, int parts, int t) {
     return n * static_cast<std::size_t>(t) / static_cast<std::size_t>(parts);
 }
 
-// Makes `v` (empty) `count` rows long, its fresh pages first touched by `threads` threads at
-// once: a new page costs a fault, and on one thread a table's faults add up.
+// Makes `v` (empty) `count` rows of `value` long, its fresh pages first touched by `threads`
+// threads at once: a new page costs a fault, and on one thread a table's faults add up.
 template <class T>
-void ResizeTouched(PodVector<T>& v, std::size_t count, int threads) {
+void ResizeTouched(PodVector<T>& v, std::size_t count, int threads, const T& value = T{}) {
     v.reserve(count);
     v.AdviseLargePages();
-    char* const base = reinterpret_cast<char*>(v.data());
-    const std::size_t bytes = count * sizeof(T);
+    T* const rows = v.data();
     OnThreads(threads, [&](int t) {
-        const std::size_t from = PartBegin(bytes, threads, t);
-        std::memset(base + from, 0, PartBegin(bytes, threads, t + 1) - from);
+        std::fill(rows + PartBegin(count, threads, t), rows + PartBegin(count, threads, t + 1),
+                  value);
     });
-    v.resize(count);
+    v.resize_for_overwrite(count);
 }
 
 }  // namespace
@@ -232,7 +228,7 @@ std::uint32_t VectorPool::InternPrepared(const Vec3& values, std::uint16_t decim
 }
 
 void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out,
-                      PodVector<std::uint32_t>& ids) {
+                      PodVector<std::uint32_t>& ids, const std::function<void()>& runsRead) {
     // The texts are numbered through the runs ("positions"). Every text's place in the joined
     // pool is its first position: the texts are split by their hash bits into shards, each
     // shard finds, in position order, the first position of each of its texts; the first
@@ -275,11 +271,11 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
         runHashes[r] = poolHashes[k].data() + runs[r].first;
     }
 
-    // The positions of each shard, in order: counted and placed by parts of the positions.
+    // The positions of each shard, in order, each with its hash bits (so that a shard is read
+    // front to back): counted and placed by parts of the positions.
     constexpr unsigned kShardBits = 8;
     constexpr std::size_t kShards = std::size_t{1} << kShardBits;
-    PodVector<std::uint32_t> hashes;
-    ResizeTouched(hashes, n, threads);
+    const auto hashAt = [&](std::size_t p, std::size_t r) { return runHashes[r][p - starts[r]]; };
     std::vector<std::size_t> counts(static_cast<std::size_t>(threads) * kShards, 0);
     const auto forPart = [&](int t, const auto& each) {
         const std::size_t begin = PartBegin(n, threads, t);
@@ -292,11 +288,8 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
     };
     OnThreads(threads, [&](int t) {
         std::size_t* count = counts.data() + static_cast<std::size_t>(t) * kShards;
-        forPart(t, [&](std::size_t p, std::size_t r) {
-            const std::uint32_t h = runHashes[r][p - starts[r]];
-            hashes[p] = h;
-            ++count[h >> (32 - kShardBits)];
-        });
+        forPart(t,
+                [&](std::size_t p, std::size_t r) { ++count[hashAt(p, r) >> (32 - kShardBits)]; });
     });
     std::vector<std::size_t> shardStart(kShards + 1, 0);
     std::vector<std::size_t> offsets(counts.size());
@@ -311,16 +304,18 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
         }
         shardStart[kShards] = at;
     }
-    PodVector<std::uint32_t> byShard;
+    PodVector<std::uint64_t> byShard;  // hash bits above the position
     ResizeTouched(byShard, n, threads);
     OnThreads(threads, [&](int t) {
         std::size_t* offset = offsets.data() + static_cast<std::size_t>(t) * kShards;
-        forPart(t, [&](std::size_t p, std::size_t) {
-            byShard[offset[hashes[p] >> (32 - kShardBits)]++] = static_cast<std::uint32_t>(p);
+        forPart(t, [&](std::size_t p, std::size_t r) {
+            const std::uint32_t h = hashAt(p, r);
+            byShard[offset[h >> (32 - kShardBits)]++] = std::uint64_t{h} << 32 | p;
         });
     });
 
-    // Each shard: the first position of every text, by an open-addressing table of positions.
+    // Each shard: the first position of every text, by an open-addressing table of its
+    // entries (hash bits above position + 1; 0 is empty).
     const auto sameText = [&](std::size_t p, std::size_t q) {
         const std::size_t rp = runOf(p), rq = runOf(q);
         const VectorPool& a = *runs[rp].pool;
@@ -331,11 +326,20 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
         if (a.formats_[ip] == kTextKept) return a.KeptText(ip) == b.KeptText(iq);
         return SameKey(a.values_[ip], b.values_[iq]);
     };
+    // Each position its own first, until a shard finds the text at an earlier one: most texts
+    // are met in one run only, so few positions are written out of order.
     PodVector<std::uint32_t> firstOf;
-    ResizeTouched(firstOf, n, threads);
+    firstOf.reserve(n);
+    firstOf.AdviseLargePages();
+    OnThreads(threads, [&](int t) {
+        std::uint32_t* const rows = firstOf.data();
+        for (std::size_t p = PartBegin(n, threads, t); p < PartBegin(n, threads, t + 1); ++p)
+            rows[p] = static_cast<std::uint32_t>(p);
+    });
+    firstOf.resize_for_overwrite(n);
     std::atomic<std::size_t> nextShard{0};
     OnThreads(threads, [&](int) {
-        PodVector<std::uint32_t> table;  // position + 1; 0 is empty
+        PodVector<std::uint64_t> table;
         for (std::size_t s; (s = nextShard++) < kShards;) {
             const std::size_t count = shardStart[s + 1] - shardStart[s];
             if (count == 0) continue;
@@ -344,24 +348,26 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
             table.assign(size, 0);
             const std::size_t mask = size - 1;
             for (std::size_t k = shardStart[s]; k < shardStart[s + 1]; ++k) {
-                const std::uint32_t p = byShard[k];
-                const std::uint32_t h = hashes[p];
+                const std::uint64_t entry = byShard[k];
+                const auto p = static_cast<std::uint32_t>(entry);
+                const auto h = static_cast<std::uint32_t>(entry >> 32);
                 std::size_t i = (h * std::size_t{0x9e3779b1u} >> 7) & mask;
                 for (;; i = (i + 1) & mask) {
-                    const std::uint32_t q = table[i];
-                    if (q == 0) {
-                        table[i] = p + 1;
-                        firstOf[p] = p;
+                    const std::uint64_t held = table[i];
+                    if (held == 0) {
+                        table[i] = entry + 1;
                         break;
                     }
-                    if (hashes[q - 1] == h && sameText(p, q - 1)) {
-                        firstOf[p] = q - 1;
+                    const auto q = static_cast<std::uint32_t>(held) - 1;
+                    if ((held >> 32) == h && sameText(p, q)) {
+                        firstOf[p] = q;
                         break;
                     }
                 }
             }
         }
     });
+    byShard.release();
 
     // The first positions numbered in order, by parts; then every position takes its first's.
     std::vector<std::size_t> firsts(static_cast<std::size_t>(threads) + 1, 0);
@@ -375,8 +381,6 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
     const std::size_t distinct = firsts.back();
     ResizeTouched(out.values_, distinct, threads);
     ResizeTouched(out.formats_, distinct, threads);
-    PodVector<std::uint32_t> joinedHashes;
-    ResizeTouched(joinedHashes, distinct, threads);
     OnThreads(threads, [&](int t) {
         auto next = static_cast<std::uint32_t>(firsts[static_cast<std::size_t>(t)]);
         forPart(t, [&](std::size_t p, std::size_t r) {
@@ -385,7 +389,6 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
             const auto id = static_cast<std::uint32_t>(runs[r].first + (p - starts[r]));
             out.values_[next] = pool.values_[id];
             out.formats_[next] = pool.formats_[id];
-            joinedHashes[next] = hashes[p];
             ids[p] = next++;
         });
     });
@@ -394,8 +397,7 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
             if (firstOf[p] != p) ids[p] = ids[firstOf[p]];
     });
 
-    // The texts kept as they are, in id order; the table, as large as interning would have
-    // grown it.
+    // The texts kept as they are, in id order.
     for (std::size_t p = 0; p < n; ++p) {
         if (firstOf[p] != p || out.formats_[ids[p]] != kTextKept) continue;
         const std::size_t r = runOf(p);
@@ -406,42 +408,26 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
         out.keptArena_.append(text.data(), text.size());
         out.keptOffsets_.push_back(out.keptArena_.size());
     }
-    std::size_t size = 1024;
-    while (distinct * 4 > size * 3) size *= 2;
-    ResizeTouched(out.slots_, size, threads);
-    std::fill(out.slots_.begin(), out.slots_.end(), kEmptySlot);
-    // The table filled by stretches of it, one per part: a text whose probe would leave its
-    // part's stretch is placed afterwards, by the calling thread (where the texts go in the
-    // table changes nothing they are found by).
-    const std::size_t mask = size - 1;
-    std::vector<std::vector<std::uint64_t>> spilled(static_cast<std::size_t>(threads));
-    OnThreads(threads, [&](int t) {
-        const std::size_t from = PartBegin(size, threads, t);
-        const std::size_t to = PartBegin(size, threads, t + 1);
-        for (std::size_t k = 0; k < distinct; ++k) {
-            const std::uint64_t slot =
-                Slot(std::uint64_t{joinedHashes[k]} << 32, static_cast<std::uint32_t>(k));
-            const std::size_t home = SlotIndex(slot, mask);
-            if (home < from || home >= to) continue;
-            std::size_t i = home;
-            while (i < to && out.slots_[i] != kEmptySlot) ++i;
-            if (i < to) {
-                out.slots_[i] = slot;
-            } else {
-                spilled[static_cast<std::size_t>(t)].push_back(slot);
-            }
-        }
-    });
-    for (const std::vector<std::uint64_t>& part : spilled)
-        for (const std::uint64_t slot : part)
-            out.slots_[FirstSlot(out.slots_, slot, [](std::uint64_t) { return false; })] = slot;
+    // The table is made when a text is next interned (Grow): a scan's pool is mostly only
+    // read from here on, and the table would be a quarter of its memory.
+    if (runsRead) runsRead();
 }
 
 std::uint32_t VectorPool::Find(std::string_view text) const {
-    if (slots_.empty()) return kNoId;
     Vec3 key;
     std::uint16_t decimals = 0;
-    if (DecimalForm(text, key, decimals)) return FindKey(key, decimals, {}, HashKey(key, decimals));
+    const bool decimal = DecimalForm(text, key, decimals);
+    if (slots_.empty()) {
+        // No table yet (a joined pool): the texts one by one.
+        for (std::size_t k = 0; k < values_.size(); ++k) {
+            const auto id = static_cast<std::uint32_t>(k);
+            if (decimal ? formats_[k] == decimals && SameKey(values_[k], key)
+                        : formats_[k] == kTextKept && KeptText(id) == text)
+                return id;
+        }
+        return kNoId;
+    }
+    if (decimal) return FindKey(key, decimals, {}, HashKey(key, decimals));
     return FindKey(Vec3{}, kTextKept, text, HashText(text));
 }
 
@@ -505,6 +491,21 @@ std::string VectorPool::Text(std::uint32_t id) const {
 }
 
 void VectorPool::Grow() {
+    if (slots_.empty() && !values_.empty()) {
+        // A joined pool's table, made on first need from the texts themselves.
+        std::size_t size = 1024;
+        while ((values_.size() + 1) * 4 > size * 3) size *= 2;
+        slots_.reserve(size);
+        slots_.AdviseLargePages();
+        slots_.assign(size, kEmptySlot);
+        for (std::size_t k = 0; k < values_.size(); ++k) {
+            const auto id = static_cast<std::uint32_t>(k);
+            const std::uint64_t hash = formats_[k] == kTextKept ? HashText(KeptText(id))
+                                                                : HashKey(values_[k], formats_[k]);
+            slots_[FirstSlot(slots_, hash, [](std::uint64_t) { return false; })] = Slot(hash, id);
+        }
+        return;
+    }
     const std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
     PodVector<std::uint64_t> old;
     old.swap(slots_);

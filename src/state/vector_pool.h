@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,9 +73,11 @@ class VectorPool {
     // Makes `out` the pool that interning every text of `runs`, run after run and each in the
     // order of its ids, into an empty pool would make, sharing the work among `threads`
     // threads; ids[k] is then the id in `out` of the k-th text of the runs (counted through the
-    // runs in order). The runs' pools stay as they are.
+    // runs in order). The runs' pools stay as they are; `runsRead`, when given, is called once
+    // nothing more is read from them (before the joined pool's table is made), so that the
+    // caller can let them go and the two are not held at once.
     static void Join(const std::vector<Run>& runs, int threads, VectorPool& out,
-                     PodVector<std::uint32_t>& ids);
+                     PodVector<std::uint32_t>& ids, const std::function<void()>& runsRead = {});
 
     // Gives the id of `text` when it is in the pool, kNoId otherwise.
     std::uint32_t Find(std::string_view text) const;

@@ -180,8 +180,14 @@ TEST(VectorPool, JoinGivesThePoolOfInterningInOrder) {
             ASSERT_EQ(joined.Find(expected.Text(id)), id);
         }
         EXPECT_EQ(joined.Find("<9.0, 9.0, 9.0>"), VectorPool::kNoId);
-        // And it goes on as a pool does.
+        // And it goes on as a pool does: its table, made when a text is first interned, finds
+        // every text it holds.
         EXPECT_EQ(joined.Intern("<9.0, 9.0, 9.0>"), expected.Intern("<9.0, 9.0, 9.0>"));
+        for (std::uint32_t id = 0; id < expected.Size(); ++id) {
+            ASSERT_EQ(joined.Intern(expected.Text(id)), id);
+            ASSERT_EQ(joined.Find(expected.Text(id)), id);
+        }
+        EXPECT_EQ(joined.Size(), expected.Size());
     }
 }
 
