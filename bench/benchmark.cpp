@@ -9,7 +9,9 @@
 //   - Polyknit's scan (the default reading, as the load command scans), its
 //     conversion and its write, each and in total, in process, with one thread and with P
 //     (the cores, at most 8);
-//   - the peak memory and the wall time of a whole polyknit-convert run, --threads 1 and P;
+//   - the peak memory and the wall time of a whole polyknit-convert run, --threads 1 and P,
+//     each writing its output anew (and with P threads once more, replacing the output of the
+//     run before: the freeing of the old file's pages is the system's work, added to the run);
 //   - the loading of the scene into the main window (scan and first redraw, offscreen), the
 //     preview redraw, and the same surface drawing the same segments from a prepared array;
 //   - where povray is installed, POV-Ray parsing the scene and parsing the written mesh2
@@ -411,12 +413,16 @@ struct CliFigures {
     double peakMb = 0;
 };
 
+// Each run writes `output` anew (it is removed before, untimed), as a first conversion does;
+// with `replacing`, each replaces the output of the run before, whose pages the system frees
+// as the new file takes its name.
 CliFigures TimeConvert(const std::string& convert, const std::string& scene,
-                       const std::string& output, int threads) {
+                       const std::string& output, int threads, bool replacing = false) {
     CliFigures figures;
     double best = 1e300;
     long rss = 0;
     for (int run = 0; run < kRuns; ++run) {
+        if (!replacing) ::unlink(output.c_str());
         const auto start = Clock::now();
         const Child cli = Run({convert, "-q", "--threads", std::to_string(threads), scene, output});
         const double t = Seconds(start, Clock::now());
@@ -511,6 +517,11 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
             f.v[t == 1 ? "cli" : "p_cli"] = *cli.seconds;
             f.v[t == 1 ? "peak_mb" : "p_peak_mb"] = cli.peakMb;
         }
+        if (const CliFigures again =
+                TimeConvert(convert, sceneOf(f.faces), outputOf(f.faces), threads, true);
+            again.seconds) {
+            f.v["p_cli_replacing"] = *again.seconds;
+        }
         f.v["output_mb"] = static_cast<double>(FileBytes(outputOf(f.faces))) / 1e6;
     }
 
@@ -576,6 +587,7 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
         {"total / floor", "total_per_floor", 1, 1, " x"},
         {"polyknit-convert --threads 1, wall (ms)", "cli", 1e3, 1, ""},
         {"polyknit-convert --threads " + p + ", wall (ms)", "p_cli", 1e3, 1, ""},
+        {"  the same, replacing its earlier output (ms)", "p_cli_replacing", 1e3, 1, ""},
         {"--threads 1 / floor", "cli_per_floor", 1, 1, " x"},
         {"--threads " + p + " / floor", "p_cli_per_floor", 1, 1, " x"},
         {"speed-up, --threads 1 / --threads " + p, "speedup", 1, 2, " x"},
