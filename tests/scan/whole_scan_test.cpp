@@ -406,9 +406,10 @@ TEST(WholeScan, OneLineTrianglesReadAsTheGeneralReading) {
         {"uv after", "<0,0,0>, " + n + ", <1,0,0>, " + n + ", <0,1,0>, " + n +
                          " uv_vectors <0,0>, <1,0>, <0,1>"},
     };
-    for (const auto& [name, body] : bodies) {
+    for (const auto& [name, text] : bodies) {
         // The triangle twice, so that the second one meets the recent tables, between plain
         // ones that take the fast path.
+        const std::string& body = text;  // a lambda may not capture a structured binding
         const auto file = [&](const char* open) {
             const std::string t = std::string("  smooth_triangle {") + open + body + " }\n";
             return std::string("mesh {\n  ") + kSmooth + "\n" + t + t + "  " + kSmooth + "\n}\n";
