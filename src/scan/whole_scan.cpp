@@ -481,6 +481,18 @@ class WholeScanner {
     // all texts (the pool's and the chunks', in the order the file gives them), and
     // takenBreaks_[k] is the pool's size when chunk k was taken over.
     static constexpr std::uint32_t kTakenText = 0x80000000u;
+    // The corner rows of a chunk taken over: they stand at `at` in the file's table, whose
+    // room is held for them but not written until the texts are joined (then, on all threads,
+    // with their joined ids); `place` is where the chunk's texts stand among all texts.
+    // Written sooner (`MarkTakenRows`, their ids as kTakenText | place) only where the
+    // reading moves rows (FinishRow).
+    struct TakenRows {
+        std::size_t at;
+        std::uint32_t place;
+        PodVector<CornerRow> rows;
+    };
+    std::vector<TakenRows> takenRows_;
+    void MarkTakenRows();
     std::vector<VectorPool> takenPools_;
     std::vector<std::uint32_t> takenBreaks_;
     std::size_t takenTexts_ = 0;
@@ -699,8 +711,13 @@ void WholeScanner::FollowReading() {
     const std::size_t at = lexer_.Offset();
     // A chunk taken over was read in (and handed back) by its own thread.
     if (populated_ < at) populated_ = at / page * page;
-    if (at + kStretch > populated_ && populated_ < text_.size()) {
-        const std::size_t until = std::min(text_.size(), (at + 2 * kStretch) / page * page);
+    // Not into the next chunk read ahead: its own thread reads it in, and the reading here
+    // most likely takes it over without reading it.
+    std::size_t limit = text_.size();
+    if (chunks_ && nextChunk_ < chunks_->Count())
+        limit = std::min(limit, (chunks_->At(nextChunk_).start + page - 1) / page * page);
+    if (at + kStretch > populated_ && populated_ < limit) {
+        const std::size_t until = std::min(limit, (at + 2 * kStretch) / page * page);
         if (until > populated_) {
             (void)::madvise(base + populated_, until - populated_, MADV_POPULATE_READ);
             populated_ = until;
@@ -1290,6 +1307,7 @@ bool WholeScanner::ReadTriangle(bool smooth, std::int64_t line, RowTally& tally)
 void WholeScanner::FinishRow(RowTally& tally) {
     SettleQuick();
     if (tally.dropped.empty()) return;
+    MarkTakenRows();  // the rows move
     const auto compact = [&](auto& table) {
         if (table.empty()) return;
         std::size_t out = static_cast<std::size_t>(tally.dropped.front());
@@ -1446,12 +1464,7 @@ void WholeScanner::Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine) 
     const std::size_t count = part.corners.size();
     if (before + count > scan_.corners.capacity())  // grown by half, not row by row
         scan_.corners.reserve(std::max(before + count, scan_.corners.capacity() * 3 / 2));
-    scan_.corners.resize_for_overwrite(before + count);  // every new row is written below
-    CornerRow* out = scan_.corners.data() + before;
-    for (std::size_t k = 0; k < count; ++k) {
-        out[k] = {kTakenText | (place + part.corners[k].vertex),
-                  kTakenText | (place + part.corners[k].normal)};
-    }
+    scan_.corners.resize_for_overwrite(before + count);  // written once the texts are joined
     JoinIndexColumn(part.textureNames, part.cornerTextures, textureIndex_, scan_.textureNames,
                     scan_.cornerTextures, before, count);
     JoinIndexColumn(part.uvTexts, part.cornerUvs, uvIndex_, scan_.uvTexts, scan_.cornerUvs, before,
@@ -1501,9 +1514,21 @@ void WholeScanner::Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine) 
     takenBreaks_.push_back(static_cast<std::uint32_t>(scan_.pool.Size()));
     takenTexts_ += part.pool.Size();
     takenPools_.push_back(std::move(chunk.scan.pool));
+    takenRows_.push_back({before, place, std::move(chunk.scan.corners)});
     PovLexState state = chunk.stopState;
     state.line = fileLine(state.line);
     lexer_.Restore({chunk.stop, state});
+}
+
+void WholeScanner::MarkTakenRows() {
+    for (TakenRows& taken : takenRows_) {
+        CornerRow* out = scan_.corners.data() + taken.at;
+        for (std::size_t k = 0; k < taken.rows.size(); ++k) {
+            out[k] = {kTakenText | (taken.place + taken.rows[k].vertex),
+                      kTakenText | (taken.place + taken.rows[k].normal)};
+        }
+    }
+    takenRows_.clear();
 }
 
 void WholeScanner::JoinTakenTexts() {
@@ -1534,21 +1559,47 @@ void WholeScanner::JoinTakenTexts() {
             for (std::uint32_t k = 0; k < run.count; ++k) own[run.first + k] = ids[place + k];
         place += run.count;
     }
-    const std::size_t rows = scan_.corners.size();
-    const auto remap = [&](int t) {
-        const std::size_t begin =
-            rows * static_cast<std::size_t>(t) / static_cast<std::size_t>(threads_);
-        const std::size_t end =
-            rows * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(threads_);
+    // The rows in pieces: a taken chunk's rows from its own table, the others (the file's
+    // reading's own, and taken rows marked already) where they stand.
+    struct Piece {
+        std::size_t from;
+        std::size_t to;
+        TakenRows* taken;
+    };
+    std::vector<Piece> pieces;
+    constexpr std::size_t kPiece = 1 << 16;
+    const auto addRows = [&](std::size_t begin, std::size_t end) {
+        for (; begin < end; begin += kPiece)
+            pieces.push_back({begin, std::min(end, begin + kPiece), nullptr});
+    };
+    std::size_t at = 0;
+    for (TakenRows& taken : takenRows_) {
+        addRows(at, taken.at);
+        pieces.push_back({taken.at, taken.at + taken.rows.size(), &taken});
+        at = taken.at + taken.rows.size();
+    }
+    addRows(at, scan_.corners.size());
+    std::atomic<std::size_t> nextPiece{0};
+    RunOnThreads(threads_, [&](int) {
         const auto map = [&](std::uint32_t id) {
             return (id & kTakenText) ? ids[id & ~kTakenText] : own[id];
         };
-        for (std::size_t r = begin; r < end; ++r) {
-            CornerRow& row = scan_.corners[r];
-            row = {map(row.vertex), map(row.normal)};
+        for (std::size_t k; (k = nextPiece++) < pieces.size();) {
+            const Piece& piece = pieces[k];
+            CornerRow* out = scan_.corners.data() + piece.from;
+            if (piece.taken) {
+                const CornerRow* in = piece.taken->rows.data();
+                const std::uint32_t* const chunkIds = ids.data() + piece.taken->place;
+                for (std::size_t r = 0; r < piece.to - piece.from; ++r)
+                    out[r] = {chunkIds[in[r].vertex], chunkIds[in[r].normal]};
+                piece.taken->rows.release();
+            } else {
+                for (std::size_t r = 0; r < piece.to - piece.from; ++r)
+                    out[r] = {map(out[r].vertex), map(out[r].normal)};
+            }
         }
-    };
-    RunOnThreads(threads_, remap);
+    });
+    takenRows_.clear();
     scan_.pool = std::move(joined);
     takenBreaks_.clear();
     takenTexts_ = 0;
