@@ -214,6 +214,28 @@ std::uint32_t VectorPool::InternDecimal(const Vec3& values, std::uint16_t decima
     return InternKey(key, decimals, {}, HashKey(key, decimals));
 }
 
+std::uint32_t VectorPool::InternCanonical(const Vec3& values) {
+    const double v[3] = {values.x, values.y, values.z};
+    DecimalDigits digits{};
+    unsigned decimals[3];
+    double key[3];
+    for (int c = 0; c < 3; ++c) {
+        if (!CanonicalDecimal(v[c], digits.digits[c], decimals[c])) {
+            char text[kMaxText];
+            return Intern(
+                std::string_view(text, WriteCanonicalVector(values.x, values.y, values.z, text)));
+        }
+        // The numbers the text stands for, as DecimalForm reads them: "0.0" is +0.
+        key[c] = ClingerFastPath(digits.digits[c], decimals[c]);
+        if (digits.digits[c] != 0 && v[c] < 0) {
+            key[c] = -key[c];
+            digits.negative |= 1u << c;
+        }
+    }
+    const std::uint16_t format = PackDecimals(decimals[0], decimals[1], decimals[2]);
+    return InternKey({key[0], key[1], key[2]}, format, {}, HashDigits(digits, format));
+}
+
 std::uint64_t VectorPool::PrepareDecimal(const DecimalDigits& digits,
                                          std::uint16_t decimals) const {
     const std::uint64_t hash = HashDigits(digits, decimals);

@@ -58,6 +58,11 @@ class VectorPool {
     // significant digits, and the decimals at most 8 for |value| >= 1 and at most 22 below.
     std::uint32_t InternDecimal(const Vec3& values, std::uint16_t decimals);
 
+    // Gives the id of the canonical vector text of `values` (each component by
+    // WriteCanonicalNumber), as Intern(WriteCanonicalVector(...)) does, adding it when new; a
+    // decimal text is found from its digits (CanonicalDecimal) without being written.
+    std::uint32_t InternCanonical(const Vec3& values);
+
     // InternDecimal in two halves, for a caller with other work to do while the table is
     // read from memory. Prepare takes the digits the values were made from, gives the hash
     // and starts loading its place in the table; InternPrepared then gives the id.

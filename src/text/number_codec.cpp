@@ -174,6 +174,82 @@ std::size_t WriteCanonicalNumber(double value, char* out) {
     return WriteRoundedFixed(value, 1, 8, true, false, out);
 }
 
+bool CanonicalDecimal(double value, std::uint64_t& digits, unsigned& decimals) {
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0 || std::isnan(value)) {  // "0.0", whatever the sign, as is a NaN
+        digits = 0;
+        decimals = 0;
+        return true;
+    }
+    if (!(magnitude < kScientificFrom)) return false;
+    // The shortest round-trip digits as ShortestDecimal takes them: d[.ddd]e(+|-)xx, at most
+    // 17 digits, as one integer of `count` digits with the first at 10^exponent.
+    char buffer[64];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+    const char* p = buffer;
+    std::uint64_t d = static_cast<unsigned>(*p++ - '0');
+    int count = 1;
+    if (*p == '.') {
+        for (++p; *p != 'e'; ++p, ++count) d = d * 10 + static_cast<unsigned>(*p - '0');
+    }
+    ++p;  // 'e'
+    const bool below = *p++ == '-';
+    int exponent = 0;
+    for (; p < written.ptr; ++p) exponent = exponent * 10 + (*p - '0');
+    if (below) exponent = -exponent;
+    while (count > 1 && d % 10 == 0) {
+        d /= 10;
+        --count;
+    }
+    // Drops the last `drop` digits, rounding half away from zero on the first one dropped (as
+    // RoundToPlaces and WriteRoundedScientific round the digits).
+    const auto roundOff = [&](int drop) {
+        const std::uint64_t unit = kPowersOfTen.integer[drop - 1];
+        const bool up = d / unit % 10 >= 5;
+        d = d / (unit * 10) + (up ? 1 : 0);
+        count -= drop;
+    };
+    if (exponent >= 0) {
+        // Fixed: rounded to 8 decimals, trailing zeros dropped ("d.0" for none).
+        if (exponent + 1 > static_cast<int>(kMaxPlainSignificant)) return false;
+        int places = count - 1 - exponent;
+        if (places < 0) {  // integer digits stripped of their trailing zeros
+            d *= kPowersOfTen.integer[-places];
+            places = 0;
+        } else if (places > 8) {
+            roundOff(places - 8);
+            places = 8;
+            while (places > 0 && d % 10 == 0) {
+                d /= 10;
+                --places;
+            }
+        }
+        if (DigitCount(d) > kMaxPlainSignificant) return false;
+        digits = d;
+        decimals = static_cast<unsigned>(places);
+        return true;
+    }
+    // Scientific below 1: nine significant digits at most, trailing zeros dropped.
+    if (count > 9) {
+        roundOff(count - 9);
+        if (d == kPowersOfTen.integer[9]) {  // 9.99999999|9e-XX -> 1.0e-(XX-1)
+            d = 1;
+            count = 1;
+            if (++exponent == 0) return false;  // "1.0e+00"
+        }
+    }
+    while (count > 1 && d % 10 == 0) {
+        d /= 10;
+        --count;
+    }
+    const int places = count - 1 - exponent;
+    if (places > static_cast<int>(kMaxExactPowerOfTen)) return false;
+    digits = d;
+    decimals = static_cast<unsigned>(places);
+    return true;
+}
+
 std::string CanonicalNumber(double value) {
     char buf[kMaxCanonicalNumber];
     return {buf, WriteCanonicalNumber(value, buf)};

@@ -338,6 +338,16 @@ inline constexpr std::size_t kMaxCanonicalNumber = 32;
 std::size_t WriteCanonicalNumber(double value, char* out);
 std::string CanonicalNumber(double value);
 
+// The canonical text of `value` (WriteCanonicalNumber) as a component of a decimal text (see
+// VectorPool), found from the shortest round-trip digits without writing it: |value|'s canonical
+// text stands for digits / 10^decimals (below 1 its exponent's places counted in the decimals),
+// LayOutDecimal(digits, decimals, value < 0) writes exactly that text, and ClingerFastPath reads
+// it back. False where the canonical text is of no such form: more than kMaxPlainSignificant
+// significant digits, more than kMaxExactPowerOfTen decimals, a positive exponent (from 1e21 on,
+// and just below 1 where the digits round up to "1.0e+00"), an infinity. A NaN is "0.0", as
+// WriteCanonicalNumber writes it.
+bool CanonicalDecimal(double value, std::uint64_t& digits, unsigned& decimals);
+
 // Room for the longest canonical vector text "<x, y, z>".
 inline constexpr std::size_t kMaxCanonicalVector = 3 * kMaxCanonicalNumber + 8;
 

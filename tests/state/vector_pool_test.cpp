@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "scan/readers.h"
 #include "text/format.h"
@@ -131,6 +135,88 @@ TEST(VectorPool, RoundTripsRandomCanonicalTextsThroughGrowth) {
         const char* end = pool.WriteText(ids[i], buffer);
         ASSERT_EQ(std::string(static_cast<const char*>(buffer), end), texts[i]);
     }
+}
+
+// Interning a vector by its numbers (InternCanonical) against interning its canonical text:
+// the same ids in the same order, the same texts and numbers, bit for bit; and a component is
+// found from its digits exactly where its text is a decimal text. The numbers are of every
+// kind the canonical form has (fixed, scientific, beyond 15 digits, rounding to "1.0e+00",
+// huge, tiny, not finite) and the face normals of triangles of plain decimals.
+TEST(VectorPool, InternCanonicalMeetsTheTextOfItsNumbers) {
+    std::mt19937_64 random(23);
+    const auto decimal = [&](int places) {
+        return static_cast<double>(static_cast<std::int64_t>(random() % 200001) - 100000) /
+               std::pow(10.0, places);
+    };
+    const auto number = [&]() -> double {
+        switch (random() % 9) {
+            case 0:
+                return 0.0;
+            case 1:
+                return -0.0;
+            case 2:
+                return decimal(4);
+            case 3:
+                return std::ldexp(static_cast<double>(random() >> 11),
+                                  static_cast<int>(random() % 160) - 120);
+            case 4:
+                return (1 - std::ldexp(static_cast<double>(random() % 64), -53)) *
+                       (random() % 2 ? 1 : -1);  // just below 1
+            case 5: {
+                const double edges[] = {1e21,
+                                        std::nextafter(1e21, 0.0),
+                                        1e15,
+                                        1e-22,
+                                        1.5e-23,
+                                        std::numeric_limits<double>::infinity(),
+                                        -std::numeric_limits<double>::quiet_NaN(),
+                                        9.999999995,
+                                        0.9999999995};
+                return edges[random() % std::size(edges)];
+            }
+            default: {  // a face normal: (b - a) x (c - a), as the scanner takes it
+                const int places = static_cast<int>(random() % 9);
+                const double a[3] = {decimal(places), decimal(places), decimal(places)};
+                const double b[3] = {decimal(places), decimal(places), decimal(places)};
+                const double c[3] = {decimal(places), decimal(places), decimal(places)};
+                const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                switch (random() % 3) {
+                    case 0:
+                        return u[1] * v[2] - u[2] * v[1];
+                    case 1:
+                        return u[2] * v[0] - u[0] * v[2];
+                    default:
+                        return u[0] * v[1] - u[1] * v[0];
+                }
+            }
+        }
+    };
+    VectorPool byNumbers;
+    VectorPool byText;
+    std::vector<Vec3> seen;
+    for (int i = 0; i < 200000; ++i) {
+        Vec3 v{number(), number(), number()};
+        if (!seen.empty() && random() % 4 == 0) v = seen[random() % seen.size()];
+        seen.push_back(v);
+        const std::string text = CanonicalVector(v.x, v.y, v.z);
+        const std::uint32_t id = byNumbers.InternCanonical(v);
+        ASSERT_EQ(id, byText.Intern(text)) << text;
+        ASSERT_EQ(byNumbers.Text(id), text);
+        const Vec3& a = byNumbers.Values(id);
+        const Vec3& b = byText.Values(id);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << text;
+        for (const double c : {v.x, v.y, v.z}) {
+            std::uint64_t digits = 0;
+            unsigned decimals = 0;
+            Vec3 values;
+            std::uint16_t format = 0;
+            const std::string one = "<" + CanonicalNumber(c) + ", 0.0, 0.0>";
+            ASSERT_EQ(CanonicalDecimal(c, digits, decimals), DecimalForm(one, values, format))
+                << one;
+        }
+    }
+    EXPECT_EQ(byNumbers.Size(), byText.Size());
 }
 
 // Texts spread over several pools, joined run after run by several threads: the pool that

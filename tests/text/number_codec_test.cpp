@@ -193,6 +193,62 @@ TEST(NumberCodec, TheFastPathAgreesWithTheGeneralWriter) {
     }
 }
 
+// The canonical text found from the digits (CanonicalDecimal) where it rounds, carries, changes
+// notation or leaves the decimal form: the text its digits write is WriteCanonicalNumber's, and
+// ClingerFastPath reads back the number that text stands for.
+TEST(NumberCodec, CanonicalDecimalIsTheCanonicalText) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        bool decimal;
+    } cases[] = {
+        {0.0, true},
+        {-0.0, true},
+        {1.0, true},
+        {-2.5, true},
+        {1.000000005, true},          // the ninth decimal rounds half away from zero
+        {1.0000000049999, true},      // and down below the half
+        {9.999999995, true},          // carries into a new integer digit: 10.0
+        {-99999.999999999, true},     // -100000.0
+        {123456.12345678, true},      // 14 digits
+        {1234567.12345678, true},     // 15 significant digits
+        {12345678.12345678, false},   // 16
+        {123456789012345.0, true},    // 15 integer digits
+        {1234567890123456.0, false},  // 16
+        {1e20, false},                // 21 integer digits, fixed
+        {1e21, false},                // scientific with "e+21"
+        {0.5, true},                  // 5.0e-01
+        {0.1234567895, true},         // nine significant digits, rounded up
+        {0.99999999949, true},        // 9.99999999e-01
+        {0.9999999995, false},        // rounds up to 1.0e+00
+        {0.0999999999999, true},      // 1.0e-01 once rounded
+        {1.23456789e-14, true},       // 22 decimals
+        {1.23456789e-15, false},      // 23
+        {1e-22, true},
+        {9.9999999999e-23, true},  // rounds up to 1.0e-22
+        {5e-324, false},
+        {0.30000000000000004, true},  // 3.0e-01
+        {-3.7083, true},
+        {inf, false},
+        {-inf, false},
+        {std::numeric_limits<double>::quiet_NaN(), true},  // written as 0.0
+    };
+    for (const auto& c : cases) {
+        std::uint64_t digits = 0;
+        unsigned decimals = 0;
+        ASSERT_EQ(CanonicalDecimal(c.value, digits, decimals), c.decimal) << c.value;
+        if (!c.decimal) continue;
+        const std::string text = CanonicalNumber(c.value);
+        EXPECT_EQ(FastText(digits, decimals, c.value < 0), text) << c.value;
+        double read = 0;
+        std::from_chars(text.data(), text.data() + text.size(), read);
+        EXPECT_EQ(
+            c.value < 0 ? -ClingerFastPath(digits, decimals) : ClingerFastPath(digits, decimals),
+            read)
+            << text;
+    }
+}
+
 // Clinger's fast path at the edges of its precondition: the largest exact digits and powers.
 TEST(NumberCodec, ClingerFastPathIsCorrectlyRounded) {
     const std::pair<std::uint64_t, unsigned> cases[] = {{(std::uint64_t{1} << 53) - 1, 22},
