@@ -551,4 +551,89 @@ bool QuickVectorReader::ReadPlainTriangle(std::string_view stretch, bool initial
     return true;
 }
 
+bool QuickVectorReader::ReadFlatTriangle(std::string_view stretch, FlatTriangle& triangle) {
+    const char* s = stretch.data();
+    const std::size_t n = stretch.size();
+    // Blanks, tabs and line ends from i, counted as ReadPlainTriangle counts them: where they
+    // end.
+    int lines = 0;
+    const auto tabs = [&](std::size_t i) {
+        for (; i < n; ++i) {
+            const char c = s[i];
+            if (IsTab(c)) continue;
+            if (c == '\n' || c == '\r') {
+                if (c == '\n' || i + 1 >= n || s[i + 1] != '\n') ++lines;  // CR LF is one
+                continue;
+            }
+            break;
+        }
+        return i;
+    };
+    std::size_t i = 0;
+    for (int k = 0; k < 3; ++k) {
+        i = tabs(i);
+        if (k > 0 && i < n && s[i] == ',') i = tabs(i + 1);
+        if (i >= n || s[i] != '<') return false;
+        const std::size_t lt = i;
+        const std::size_t gt = FindByte(s, lt + 1, n, '>');
+        if (gt >= n) return false;
+        std::uint16_t decimals = 0;
+        if (!ReadPlainVector(s, lt, gt, triangle.points[k], triangle.digits[k], decimals,
+                             triangle.mark[k], triangle.zEnd[k]))
+            return false;
+        triangle.decimals[k] = decimals;
+        triangle.lt[k] = lt;
+        triangle.gt[k] = gt;
+        i = gt + 1;
+    }
+    if (tabs(i) != n) return false;
+    triangle.lineEnds = lines;
+    return true;
+}
+
+void QuickVectorReader::InternFlatVertices(std::string_view stretch, const FlatTriangle& triangle,
+                                           bool initialise, ScanResult& scan,
+                                           std::uint32_t ids[3]) {
+    const char* s = stretch.data();
+    Bounds& bounds = scan.vertices;
+    for (int k = 0; k < 3; ++k) {
+        const Vec3& v = triangle.points[k];
+        if (initialise && k == 0) {
+            bounds.min = bounds.max = v;
+            continue;
+        }
+        bounds.min.x = v.x < bounds.min.x ? v.x : bounds.min.x;
+        bounds.min.y = v.y < bounds.min.y ? v.y : bounds.min.y;
+        bounds.min.z = v.z < bounds.min.z ? v.z : bounds.min.z;
+        bounds.max.x = v.x > bounds.max.x ? v.x : bounds.max.x;
+        bounds.max.y = v.y > bounds.max.y ? v.y : bounds.max.y;
+        bounds.max.z = v.z > bounds.max.z ? v.z : bounds.max.z;
+    }
+    // The recent texts first, then the table reads of the others started together, then
+    // their ids in order: the order of first appearance is the triangle's.
+    Pending pending[3];
+    bool known[3];
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t lt = triangle.lt[k];
+        const std::size_t length = triangle.gt[k] + 1 - lt;
+        Recent* slot = Look(s + lt, length, VectorKind::Vertex, false, known[k]);
+        if (known[k]) {
+            ids[k] = slot->id;
+            continue;
+        }
+        Pending& p = pending[k];
+        p.values = triangle.points[k];
+        p.decimals = triangle.decimals[k];
+        p.kind = static_cast<std::uint8_t>(VectorKind::Vertex);
+        p.rawLength = static_cast<std::uint8_t>(length);
+        p.mark = static_cast<std::uint8_t>(triangle.mark[k] - lt);
+        p.end = static_cast<std::uint8_t>(triangle.zEnd[k] - lt);
+        p.slot = slot;
+        if (slot) std::memcpy(p.raw, s + lt, length);
+        p.hash = scan.pool.PrepareDecimal(triangle.digits[k], p.decimals);
+    }
+    for (int k = 0; k < 3; ++k)
+        if (!known[k]) ids[k] = Resolve(pending[k], scan);
+}
+
 }  // namespace polyknit

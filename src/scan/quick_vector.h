@@ -50,6 +50,32 @@ class QuickVectorReader {
     // The line ends (LF, CR LF, a lone CR each one) of the triangle ReadPlainTriangle read last.
     int LineEnds() const { return lineEnds_; }
 
+    // The three vertices of a flat triangle read by ReadFlatTriangle: their numbers as
+    // written (a zero written "-0" is -0.0, as the lexer's reading gives it), their digits and
+    // decimal counts, and where each raw text ("<" to ">") stands in the stretch.
+    struct FlatTriangle {
+        Vec3 points[3];
+        DecimalDigits digits[3];
+        std::uint16_t decimals[3];
+        std::size_t lt[3];
+        std::size_t gt[3];
+        std::size_t mark[3];  // the z component's ","
+        std::size_t zEnd[3];  // where the z token ends
+        int lineEnds;         // LF, CR LF and a lone CR each one
+    };
+    // Reads `stretch`, the text between a flat triangle's braces, when it is exactly three
+    // vectors in the form ReadPlainTriangle takes six in (each in the strict plain form, blanks
+    // and tabs inside, blanks, tabs and line ends around, a comma between two optional). Changes
+    // nothing; false for any other text.
+    static bool ReadFlatTriangle(std::string_view stretch, FlatTriangle& triangle);
+    // Gives the pool ids of the vertices of `triangle`, read by ReadFlatTriangle from `stretch`,
+    // interning them in order as Intern would their canonical texts, and widens scan.vertices
+    // by each in order (`initialise`: the first sets them). A vertex whose raw text was read a
+    // moment ago as a vertex takes its id from the recent texts; the others are noted there.
+    // Nothing may be waiting (Settle first).
+    void InternFlatVertices(std::string_view stretch, const FlatTriangle& triangle, bool initialise,
+                            ScanResult& scan, std::uint32_t ids[3]);
+
     // Gives every waiting vector its pool id (in the corner rows and the recent texts).
     void Settle(ScanResult& scan);
 

@@ -413,6 +413,7 @@ class WholeScanner {
     bool ReadUvs(Triangle& triangle);
     bool ReadTextureName(std::string_view& name, const PovToken& keyword);
     bool FastTriangle(RowTally& tally);
+    bool FastFlatTriangle(std::int64_t line, RowTally& tally);
     // Reads the triangle whose keyword has just been read into the current row; false
     // where the text ended inside it.
     bool ReadTriangle(bool smooth, std::int64_t line, RowTally& tally);
@@ -1223,6 +1224,50 @@ bool WholeScanner::FastTriangle(RowTally& tally) {
     return true;
 }
 
+bool WholeScanner::FastFlatTriangle(std::int64_t line, RowTally& tally) {
+    // The keyword has just been read: "{" on the same line, then the three vectors in the
+    // strict plain form up to the first "}", nothing else on the way. Their numbers are the
+    // lexer's (ComponentValue of a plain decimal is its correctly rounded value), so the
+    // triangle is what ParseTriangle reads, and the rest is Commit's, step for step.
+    const char* s = text_.data();
+    const std::size_t n = text_.size();
+    std::size_t i = lexer_.Offset();
+    while (i < n && IsBlankChar(s[i])) ++i;
+    if (i >= n || s[i] != '{') return false;
+    const std::size_t begin = ++i;
+    const auto* close = static_cast<const char*>(std::memchr(s + begin, '}', n - begin));
+    if (!close) return false;
+    const std::size_t end = static_cast<std::size_t>(close - s);
+    const std::string_view stretch(s + begin, end - begin);
+    QuickVectorReader::FlatTriangle t;
+    if (!QuickVectorReader::ReadFlatTriangle(stretch, t)) return false;
+    PovLexState state = lexer_.State();
+    state.line += t.lineEnds;
+    lexer_.Restore({end + 1, state});
+
+    const Vec3* p = t.points;
+    if (ZeroArea(p[0], p[1], p[2])) {
+        NoteZeroArea(line);
+        return true;
+    }
+    SettleQuick();  // earlier texts take their ids first: ids follow the order of the file
+    std::uint32_t vertices[3];
+    quick_.InternFlatVertices(stretch, t, initialise_, scan_, vertices);
+    const Vec3 normal = FaceNormal(p[0], p[1], p[2]);
+    Widen(scan_.normals, normal, initialise_);
+    const std::uint32_t normalId = scan_.pool.InternCanonical(normal);
+    const CornerRow rows[3] = {
+        {vertices[0], normalId}, {vertices[1], normalId}, {vertices[2], normalId}};
+    const std::size_t before = scan_.corners.size();
+    scan_.corners.append(rows, 3);
+    if (!scan_.cornerTextures.empty()) scan_.cornerTextures.resize(before + 3, -1);
+    if (!scan_.cornerUvs.empty()) scan_.cornerUvs.resize(before + 3, -1);
+    initialise_ = false;
+    ++tally.flat;
+    ++tally.faces;
+    return true;
+}
+
 void WholeScanner::AddTextures(const Triangle& triangle, std::size_t before) {
     if (triangle.textureCount == 0) {
         if (!scan_.cornerTextures.empty()) scan_.cornerTextures.resize(before + 3, -1);
@@ -1288,7 +1333,7 @@ void WholeScanner::Commit(const Triangle& triangle, RowTally& tally) {
 }
 
 bool WholeScanner::ReadTriangle(bool smooth, std::int64_t line, RowTally& tally) {
-    if (smooth && FastTriangle(tally)) return true;
+    if (smooth ? FastTriangle(tally) : FastFlatTriangle(line, tally)) return true;
     Triangle triangle;
     switch (ParseTriangle(smooth, line, triangle)) {
         case Read::Ok:

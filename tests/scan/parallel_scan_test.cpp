@@ -106,7 +106,7 @@ class SceneMaker {
 
     // A triangle in one of the styles exporters write, or one the reading leaves out.
     std::string Triangle() {
-        const int style = Pick(14);
+        const int style = Pick(17);
         std::string v[6];
         for (auto& p : v) p = Known();
         if (style == 12) v[2] = v[0];               // zero area
@@ -144,6 +144,13 @@ class SceneMaker {
             case 10:
                 return "smooth_triangle { " + v[0] + ", " + v[0] + ", " + v[0] + ", " + v[3] +
                        ", " + v[2] + ", " + v[5] + " }";  // zero area, fast
+            case 14:
+                return "triangle {\t" + v[1] + v[3] + "\t" + v[5] + "}";
+            case 15:
+                return "triangle {" + eol_ + "    " + v[0] + "," + eol_ + "    " + v[2] + eol_ +
+                       "    " + v[4] + eol_ + "  }";
+            case 16:
+                return "triangle { " + v[3] + ", " + v[1] + ", " + v[3] + " }";  // zero area
             default:
                 return "\tsmooth_triangle {\t" + v[0] + ",\t" + v[1] + ",\t" + v[2] + ",\t" + v[3] +
                        ",\t" + v[4] + ",\t" + v[5] + "\t}";
@@ -235,6 +242,8 @@ TEST(ParallelScan, LongMeshesOfEachStyle) {
         "  smooth_triangle {\n    <%.12g, %.12g, 1.5>,\n    <0, 0, 1>,\n    <%.12g, 0, 1.5>,\n"
         "    <0, 1, 0>,\n    <0, %.12g, 0>,\n    <1, 0, 0>\n  }\n",
         "  triangle { <%.4e, %.4e, 1.5>, <%.4e, 0, 1.5>, <0, %.4e, 0> }\n",
+        "\ttriangle { <%.4f, %.4f, 1.5>, <%.4f, 0, 1.5>, <0, %.4f, 0> }\r\n",
+        "  triangle {\n    <%.8f, %.8f, 1.5>,\n    <%.8f, 0, 1.5>,\n    <0, %.8f, 0>\n  }\n",
     };
     for (const char* style : styles) {
         std::string text = "#declare Big = mesh {\n";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scan/mesh_scan.h"
+#include "scan/same_scan.h"
 #include "support/recording_controls.h"
 
 namespace polyknit {
@@ -431,6 +432,112 @@ TEST(WholeScan, OneLineTrianglesReadAsTheGeneralReading) {
         EXPECT_EQ(one.vertices.max.x, general.vertices.max.x) << name;
         EXPECT_EQ(one.vertices.max.y, general.vertices.max.y) << name;
         EXPECT_EQ(one.uvTexts, general.uvTexts) << name;
+    }
+}
+
+// Flat triangles that the fast path may take, or nearly, among smooth ones: each file scanned
+// as it stands and with every flat triangle's "{" behind a comment, which the fast path leaves
+// to the general reading, give the same tables bit for bit (ids in order, texts, numbers,
+// bounds, the zero-area and left-out counts and their first lines).
+TEST(WholeScan, FlatTrianglesReadAsTheGeneralReading) {
+    const std::vector<std::pair<const char*, std::string>> bodies = {
+        {"plain", "<0,0,0>, <1.5,-.25,+2.>, <0,1,0>"},
+        {"no commas, tabs", "\t<0 ,\t0, 0><1,0,0>\t <0,1,0>\t"},
+        {"on lines of their own", "\n    <0, 0, 0>,\n    <1, 0, 0>,\n    <0, 1, 0>\n  "},
+        {"CR LF and a lone CR", "\r\n <0, 0, 0>,\r\n <1, 0, 0>,\r <0, 1, 0>\r\n"},
+        {"split inside a vector", "<0, 0, 0>, <1,\n 0, 0>, <0, 1, 0>"},
+        {"zero area", "<0,0,0>, <1,1,1>, <2,2,2>"},
+        {"zero area, repeated", "<0.5,0,0>, <0.5,0,0>, <0,1,0>"},
+        {"negative zeros", "<-0,-0.0,0>, <-1,0,-0>, <0,-1,-0.000>"},
+        {"15 digits", "<12345678901.2345,0,0>, <0.12345678,1,0>, <0,0,1234567.12345678>"},
+        {"16 digits", "<123456789012.2345,0,0>, <1,1,0>, <0,0,1>"},
+        {"nine decimals", "<0.123456789,0,0>, <1,1,0>, <0,0,1>"},
+        {"trailing zeros", "<1.50000000000,0,0>, <0,2.000,0>, <0,0,007.50>"},
+        {"large normal", "<-99999999999999,0,0>, <0,99999999999999,0>, <0,0,99999999999999>"},
+        {"tiny normal", "<0,0,0>, <0.00000001,0,0>, <0,0.00000001,0.00000003>"},
+        {"exponents", "<0,0,0>, <1e-1,0,0>, <0,1E+2,0>"},
+        {"infinite", "<0,0,0>, <1e400,0,0>, <0,1,0>"},
+        {"texture", "<0,0,0>, <1,0,0>, <0,1,0> texture { T }"},
+        {"uv", "<0,0,0>, <1,0,0>, <0,1,0> uv_vectors <0,0>, <1,0>, <0,1>"},
+        {"a comment", "<0,0,0>, /* } */ <1,0,0>, <0,1,0>"},
+        {"a line comment", "<0,0,0>, // <\n <1,0,0>, <0,1,0>"},
+        {"two commas", "<0,0,0>,, <1,0,0>, <0,1,0>"},
+        {"a comma first", ", <0,0,0>, <1,0,0>, <0,1,0>"},
+        {"a comma last", "<0,0,0>, <1,0,0>, <0,1,0>,"},
+        {"four vectors", "<0,0,0>, <1,0,0>, <0,1,0>, <0,0,1>"},
+        {"two vectors", "<0,0,0>, <1,0,0>"},
+        {"two parts", "<0,0,0>, <1,0>, <0,1,0>"},
+        {"an expression", "<0,0,0>, <1 -2,0,3>, <0,1,0>"},
+        {"a product", "<0,0,0>, <1,0,0>*2, <0,1,0>"},
+        {"a letter", "<0,0,0>, x, <0,1,0>"},
+        {"two signs", "<0,0,0>, <+-1,0,3>, <0,1,0>"},
+        {"vertical tab", "<0,0,0>, <1,\v0,0>, <0,1,0>"},
+    };
+    for (const auto& [name, body] : bodies) {
+        // The triangle twice between smooth ones that take their fast path (one of zero area,
+        // whose check waits for the next triangle), so that flat and smooth texts meet in the
+        // recent tables and the pool in both orders.
+        const auto file = [&](const char* open) {
+            const std::string t = std::string("  triangle") + open + body + " }\n";
+            return std::string("mesh {\n  ") + kSmooth + "\n" + t +
+                   "  smooth_triangle { <0,0,0>, <0,0,1>, <0,0,0>, <0,0,1>, <0,1,0>, <0,0,1> }\n" +
+                   t +
+                   "  smooth_triangle { <0,1,0>, <0,0,1>, <1.5,-.25,+2.>, <0,0,1>, <0,0,0>, "
+                   "<0,0,1> }\n" +
+                   t + "}\n";
+        };
+        const ScanResult fast = Scan(file(" {"));
+        const ScanResult general = Scan(file(" /**/{"));
+        EXPECT_EQ(test::ScanDifference(fast, general), "") << name;
+        EXPECT_EQ(Rows(fast), Rows(general)) << name;
+    }
+
+    // Many flat triangles of recurring vectors, some of zero area, mixed with smooth ones, in
+    // each line-end style: the file's first triangle flat or smooth.
+    std::mt19937_64 random(41);
+    std::vector<std::string> points;
+    for (int k = 0; k < 30; ++k) {
+        const auto coordinate = [&] {
+            const auto v = static_cast<int>(random() % 20001) - 10000;
+            switch (random() % 3) {
+                case 0:
+                    return std::to_string(v);
+                case 1:
+                    return std::to_string(v / 1e4).substr(0, 7);
+                default:
+                    return (v < 0 ? "-0." : "0.") + std::to_string(std::abs(v) + 10000).substr(1);
+            }
+        };
+        points.push_back("<" + coordinate() + ", " + coordinate() + ", " + coordinate() + ">");
+    }
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        for (int first = 0; first < 2; ++first) {
+            const auto file = [&](const char* open) {
+                std::mt19937_64 pick(static_cast<std::uint64_t>(first) + 3);
+                const auto point = [&] { return points[pick() % points.size()]; };
+                std::string out = std::string("#declare M = mesh {") + eol;
+                for (int k = 0; k < 600; ++k) {
+                    const std::string a = point(), b = point();
+                    const std::string c = pick() % 8 == 0 ? a : point();
+                    if ((k + first) % 3 == 0) {
+                        out += "  smooth_triangle { " + a + ", " + point() + ", " + b + ", " +
+                               point() + ", " + c + ", " + point() + " }" + eol;
+                    } else if (pick() % 4 == 0) {
+                        out += std::string("  triangle") + open + eol + "    " + a + "," + eol +
+                               "    " + b + "," + eol + "    " + c + eol + "  }" + eol;
+                    } else {
+                        out += std::string("  triangle") + open + " " + a + ", " + b + ", " + c +
+                               " }" + eol;
+                    }
+                }
+                return out + "}" + eol;
+            };
+            const ScanResult fast = Scan(file(" {"));
+            const ScanResult general = Scan(file(" /**/{"));
+            ASSERT_GT(fast.zeroArea.count, 0);
+            EXPECT_EQ(test::ScanDifference(fast, general), "") << first << " " << eol[0];
+            EXPECT_EQ(Rows(fast), Rows(general)) << first;
+        }
     }
 }
 
