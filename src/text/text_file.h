@@ -129,11 +129,12 @@ class TextWriter {
     }
     // Writes one empty line (CR LF).
     void WriteBlankLines() { Write("\r\n"); }
-    // Writes `text` as it is.
+    // Writes `text` as it is. A long text (a batch of lines formed elsewhere) goes to the
+    // file as it stands, after what the buffer holds, rather than through the buffer.
     void Write(std::string_view text) {
-        if (text.size() > buffer_.size() - used_) {
+        if (text.size() > buffer_.size() - used_ || text.size() >= kWriteThrough) {
             Flush();
-            if (text.size() > buffer_.size()) {
+            if (text.size() > buffer_.size() || text.size() >= kWriteThrough) {
                 WriteThrough(text);
                 return;
             }
@@ -156,6 +157,8 @@ class TextWriter {
     Status Commit();
 
   private:
+    static constexpr std::size_t kWriteThrough = 64 << 10;  // a long text: not copied
+
     void Flush();
     void WriteThrough(std::string_view text);
     void Abandon();
