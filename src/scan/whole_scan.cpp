@@ -706,7 +706,7 @@ void WholeScanner::FollowReading() {
     // fault per page), and those well behind it go back to the system, so that the file's
     // size does not stay in memory; a later look back (a union read twice) only reads them
     // again from the file.
-    constexpr std::size_t kStretch = 4 << 20;
+    constexpr std::size_t kStretch = 1 << 20;
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     char* const base = const_cast<char*>(text_.data());
     const std::size_t at = lexer_.Offset();
@@ -1385,12 +1385,27 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
     initialise_ = false;
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     char* const base = const_cast<char*>(text_.data());
-    if (mapped_) {
-        const std::size_t from = chunk.start / page * page;
-        const std::size_t until = std::min(text_.size(), (chunk.end + page - 1) / page * page);
-        (void)::madvise(base + from, until - from, MADV_POPULATE_READ);
-    }
+    // The chunk's pages are read in a stretch at a time ahead of its reading, and handed back
+    // behind it (those wholly its own), so that few of them are in memory at once.
+    constexpr std::size_t kStretch = 512 << 10;
+    std::size_t populated = chunk.start / page * page;
+    std::size_t released = (chunk.start + page - 1) / page * page;
+    const auto followReading = [&](std::size_t at) {
+        if (!mapped_) return;
+        const std::size_t last = std::min(text_.size(), (chunk.end + page - 1) / page * page);
+        if (at + kStretch / 2 > populated && populated < last) {
+            const std::size_t until = std::min(last, (at + kStretch) / page * page + page);
+            (void)::madvise(base + populated, until - populated, MADV_POPULATE_READ);
+            populated = until;
+        }
+        if (at > released + 2 * kStretch) {
+            const std::size_t until = (at - kStretch) / page * page;
+            (void)::madvise(base + released, until - released, MADV_DONTNEED);
+            released = until;
+        }
+    };
     lexer_.Restore({chunk.start, PovLexState{}});
+    followReading(chunk.start);
     RowTally tally;
     for (std::uint32_t step = 1;; ++step) {
         if (step % 64 == 0) {
@@ -1398,6 +1413,7 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
             if (stop.load(std::memory_order_relaxed) ||
                 chunk.unwanted.load(std::memory_order_relaxed))
                 break;
+            followReading(lexer_.Offset());
         }
         const PovLexer::Mark mark = lexer_.Save();
         const PovToken token = lexer_.Next();
@@ -1418,7 +1434,8 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
             break;
         }
     }
-    quick_.Settle(scan_);  // the ids; the last fast triangle's area is checked by the taker
+    quick_.Settle(scan_);    // the ids; the last fast triangle's area is checked by the taker
+    scan_.pool.DropTable();  // nothing is interned into it again: it waits to be joined
     chunk.faces = tally.faces;
     chunk.flat = tally.flat;
     chunk.dropped = std::move(tally.dropped);
@@ -1428,10 +1445,9 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
     chunk.stopState = lexer_.State();
     chunk.reached.store(chunk.end, std::memory_order_relaxed);
     if (mapped_) {
-        // Its pages go back at once: the file's reading goes on after it.
-        const std::size_t from = (chunk.start + page - 1) / page * page;
+        // The rest of its pages go back at once: the file's reading goes on after it.
         const std::size_t until = chunk.stop / page * page;
-        if (until > from) (void)::madvise(base + from, until - from, MADV_DONTNEED);
+        if (until > released) (void)::madvise(base + released, until - released, MADV_DONTNEED);
     }
 }
 
@@ -1590,11 +1606,8 @@ void WholeScanner::JoinTakenTexts() {
     const std::size_t ownTexts = scan_.pool.Size();
     VectorPool joined;
     PodVector<std::uint32_t> ids;
-    VectorPool::Join(runs, threads_, joined, ids, [this] {
-        // Their texts are in the joined pool now.
-        scan_.pool.Clear();
-        std::vector<VectorPool>().swap(takenPools_);
-    });
+    VectorPool::Join(runs, threads_, joined, ids, true);  // the pools emptied as it goes
+    std::vector<VectorPool>().swap(takenPools_);
     // The pool's own ids by their place among all texts.
     PodVector<std::uint32_t> own;
     own.resize_for_overwrite(ownTexts);

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cassert>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "state/worker_threads.h"
 #include "text/format.h"
@@ -250,7 +252,7 @@ std::uint32_t VectorPool::InternPrepared(const Vec3& values, std::uint16_t decim
 }
 
 void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out,
-                      PodVector<std::uint32_t>& ids, const std::function<void()>& runsRead) {
+                      PodVector<std::uint32_t>& ids, bool consume) {
     // The texts are numbered through the runs ("positions"). Every text's place in the joined
     // pool is its first position: the texts are split by their hash bits into shards, each
     // shard finds, in position order, the first position of each of its texts; the first
@@ -261,7 +263,6 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
     const std::size_t n = starts.back();
     out.Clear();
     ids.release();
-    ResizeTouched(ids, n, threads);
     if (n == 0) return;
     const auto runOf = [&](std::size_t p) {
         return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), p) -
@@ -269,17 +270,22 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
                1;
     };
 
-    // The hash bits of every text of every pool, from its slots.
-    std::vector<const VectorPool*> pools;
-    for (const Run& run : runs)
-        if (std::find(pools.begin(), pools.end(), run.pool) == pools.end())
-            pools.push_back(run.pool);
+    // The hash bits of every text of every pool: kept by the pool (DropTable), or taken from
+    // its slots.
+    std::vector<VectorPool*> pools;
+    std::vector<std::size_t> poolOf(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto at = std::find(pools.begin(), pools.end(), runs[r].pool);
+        poolOf[r] = static_cast<std::size_t>(at - pools.begin());
+        if (at == pools.end()) pools.push_back(runs[r].pool);
+    }
     std::vector<PodVector<std::uint32_t>> poolHashes(pools.size());
     std::atomic<std::size_t> nextPool{0};
     OnThreads(threads, [&](int) {
         for (std::size_t k; (k = nextPool++) < pools.size();) {
             const VectorPool& pool = *pools[k];
-            poolHashes[k].resize(pool.Size());
+            if (pool.slots_.empty()) continue;
+            poolHashes[k].resize_for_overwrite(pool.Size());  // every text has a slot
             for (const std::uint64_t slot : pool.slots_)
                 if (slot != kEmptySlot)
                     poolHashes[k][static_cast<std::uint32_t>(slot)] =
@@ -288,9 +294,11 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
     });
     std::vector<const std::uint32_t*> runHashes(runs.size());
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const auto k = static_cast<std::size_t>(
-            std::find(pools.begin(), pools.end(), runs[r].pool) - pools.begin());
-        runHashes[r] = poolHashes[k].data() + runs[r].first;
+        const VectorPool& pool = *pools[poolOf[r]];
+        const PodVector<std::uint32_t>& hashes =
+            pool.slots_.empty() ? pool.hashBits_ : poolHashes[poolOf[r]];
+        assert(hashes.size() == pool.Size());
+        runHashes[r] = hashes.data() + runs[r].first;
     }
 
     // The positions of each shard, in order, each with its hash bits (so that a shard is read
@@ -335,6 +343,14 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
             byShard[offset[h >> (32 - kShardBits)]++] = std::uint64_t{h} << 32 | p;
         });
     });
+    // The hash bits are in the shards now; the pools' tables and kept bits are not read again.
+    poolHashes.clear();
+    if (consume) {
+        for (VectorPool* pool : pools) {
+            pool->slots_.release();
+            pool->hashBits_.release();
+        }
+    }
 
     // Each shard: the first position of every text, by an open-addressing table of its
     // entries (hash bits above position + 1; 0 is empty).
@@ -391,48 +407,79 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
     });
     byShard.release();
 
-    // The first positions numbered in order, by parts; then every position takes its first's.
-    std::vector<std::size_t> firsts(static_cast<std::size_t>(threads) + 1, 0);
-    OnThreads(threads, [&](int t) {
-        std::size_t count = 0;
-        for (std::size_t p = PartBegin(n, threads, t); p < PartBegin(n, threads, t + 1); ++p)
-            count += firstOf[p] == p;
-        firsts[static_cast<std::size_t>(t) + 1] = count;
+    // The first positions numbered in order: counted run by run; then each run's texts copied
+    // (a run at a time on each thread), and with `consume` each pool emptied as soon as all of
+    // its runs are copied, so that the joined texts and all of their sources are not held at
+    // once. The joined tables' pages are first touched by the threads that copy into them.
+    std::vector<std::size_t> runFirsts(runs.size() + 1, 0);
+    std::atomic<std::size_t> nextRun{0};
+    OnThreads(threads, [&](int) {
+        for (std::size_t r; (r = nextRun++) < runs.size();) {
+            std::size_t count = 0;
+            for (std::size_t p = starts[r]; p < starts[r + 1]; ++p) count += firstOf[p] == p;
+            runFirsts[r + 1] = count;
+        }
     });
-    for (std::size_t t = 1; t < firsts.size(); ++t) firsts[t] += firsts[t - 1];
-    const std::size_t distinct = firsts.back();
-    ResizeTouched(out.values_, distinct, threads);
-    ResizeTouched(out.formats_, distinct, threads);
-    OnThreads(threads, [&](int t) {
-        auto next = static_cast<std::uint32_t>(firsts[static_cast<std::size_t>(t)]);
-        forPart(t, [&](std::size_t p, std::size_t r) {
-            if (firstOf[p] != p) return;
+    for (std::size_t r = 1; r < runFirsts.size(); ++r) runFirsts[r] += runFirsts[r - 1];
+    const std::size_t distinct = runFirsts.back();
+    out.values_.reserve(distinct);
+    out.values_.AdviseLargePages();
+    out.values_.resize_for_overwrite(distinct);
+    out.formats_.reserve(distinct);
+    out.formats_.resize_for_overwrite(distinct);
+    ids.reserve(n);
+    ids.AdviseLargePages();
+    ids.resize_for_overwrite(n);
+    std::vector<std::size_t> runsLeft(pools.size(), 0);
+    for (const std::size_t k : poolOf) ++runsLeft[k];
+    std::mutex poolsMutex;
+    // The texts kept as they are, with their joined ids, by run.
+    std::vector<std::vector<std::pair<std::uint32_t, std::string>>> kept(runs.size());
+    nextRun = 0;
+    OnThreads(threads, [&](int) {
+        for (std::size_t r; (r = nextRun++) < runs.size();) {
             const VectorPool& pool = *runs[r].pool;
-            const auto id = static_cast<std::uint32_t>(runs[r].first + (p - starts[r]));
-            out.values_[next] = pool.values_[id];
-            out.formats_[next] = pool.formats_[id];
-            ids[p] = next++;
-        });
+            auto next = static_cast<std::uint32_t>(runFirsts[r]);
+            for (std::size_t p = starts[r]; p < starts[r + 1]; ++p) {
+                if (firstOf[p] != p) continue;
+                const auto id = static_cast<std::uint32_t>(runs[r].first + (p - starts[r]));
+                const std::uint16_t format = pool.formats_[id];
+                out.values_[next] = pool.values_[id];
+                out.formats_[next] = format;
+                if (format == kTextKept) kept[r].emplace_back(next, pool.KeptText(id));
+                ids[p] = next++;
+            }
+            if (!consume) continue;
+            const std::lock_guard<std::mutex> lock(poolsMutex);
+            if (--runsLeft[poolOf[r]] == 0) pools[poolOf[r]]->Clear();
+        }
     });
     OnThreads(threads, [&](int t) {
         for (std::size_t p = PartBegin(n, threads, t); p < PartBegin(n, threads, t + 1); ++p)
             if (firstOf[p] != p) ids[p] = ids[firstOf[p]];
     });
 
-    // The texts kept as they are, in id order.
-    for (std::size_t p = 0; p < n; ++p) {
-        if (firstOf[p] != p || out.formats_[ids[p]] != kTextKept) continue;
-        const std::size_t r = runOf(p);
-        const std::string_view text =
-            runs[r].pool->KeptText(static_cast<std::uint32_t>(runs[r].first + (p - starts[r])));
-        if (out.keptOffsets_.empty()) out.keptOffsets_.push_back(0);
-        out.keptIds_.push_back(ids[p]);
-        out.keptArena_.append(text.data(), text.size());
-        out.keptOffsets_.push_back(out.keptArena_.size());
+    // The texts kept as they are, in id order (the runs' ids follow each other).
+    for (const auto& run : kept) {
+        for (const auto& [id, text] : run) {
+            if (out.keptOffsets_.empty()) out.keptOffsets_.push_back(0);
+            out.keptIds_.push_back(id);
+            out.keptArena_.append(text.data(), text.size());
+            out.keptOffsets_.push_back(out.keptArena_.size());
+        }
     }
     // The table is made when a text is next interned (Grow): a scan's pool is mostly only
     // read from here on, and the table would be a quarter of its memory.
-    if (runsRead) runsRead();
+}
+
+void VectorPool::DropTable() {
+    if (slots_.empty()) return;
+    hashBits_.reserve(values_.size());
+    hashBits_.resize_for_overwrite(values_.size());  // every text has a slot
+    for (const std::uint64_t slot : slots_)
+        if (slot != kEmptySlot)
+            hashBits_[static_cast<std::uint32_t>(slot)] = static_cast<std::uint32_t>(slot >> 32);
+    slots_.release();
 }
 
 std::uint32_t VectorPool::Find(std::string_view text) const {
@@ -520,12 +567,16 @@ void VectorPool::Grow() {
         slots_.reserve(size);
         slots_.AdviseLargePages();
         slots_.assign(size, kEmptySlot);
+        const bool kept = hashBits_.size() == values_.size();
         for (std::size_t k = 0; k < values_.size(); ++k) {
             const auto id = static_cast<std::uint32_t>(k);
-            const std::uint64_t hash = formats_[k] == kTextKept ? HashText(KeptText(id))
-                                                                : HashKey(values_[k], formats_[k]);
+            const std::uint64_t hash = kept ? std::uint64_t{hashBits_[k]} << 32
+                                       : formats_[k] == kTextKept
+                                           ? HashText(KeptText(id))
+                                           : HashKey(values_[k], formats_[k]);
             slots_[FirstSlot(slots_, hash, [](std::uint64_t) { return false; })] = Slot(hash, id);
         }
+        hashBits_.release();
         return;
     }
     const std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
@@ -546,12 +597,13 @@ void VectorPool::Clear() {
     keptIds_.release();
     keptOffsets_.release();
     keptArena_.release();
+    hashBits_.release();
 }
 
 std::size_t VectorPool::MemoryBytes() const {
     return values_.capacity() * sizeof(Vec3) + formats_.capacity() * sizeof(std::uint16_t) +
            slots_.capacity() * sizeof(std::uint64_t) + keptIds_.capacity() * 4 +
-           keptOffsets_.capacity() * 8 + keptArena_.capacity();
+           keptOffsets_.capacity() * 8 + keptArena_.capacity() + hashBits_.capacity() * 4;
 }
 
 }  // namespace polyknit

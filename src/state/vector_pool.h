@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,18 +70,23 @@ class VectorPool {
 
     // A run of texts of one pool: its ids first .. first + count - 1.
     struct Run {
-        const VectorPool* pool;
+        VectorPool* pool;
         std::uint32_t first;
         std::uint32_t count;
     };
     // Makes `out` the pool that interning every text of `runs`, run after run and each in the
     // order of its ids, into an empty pool would make, sharing the work among `threads`
     // threads; ids[k] is then the id in `out` of the k-th text of the runs (counted through the
-    // runs in order). The runs' pools stay as they are; `runsRead`, when given, is called once
-    // nothing more is read from them (before the joined pool's table is made), so that the
-    // caller can let them go and the two are not held at once.
+    // runs in order). `out` has no table yet: it is made when a text is next interned. The
+    // runs' pools stay as they are, or with `consume` are emptied as the join goes (each as
+    // soon as it is read), so that they and the joined pool are not all held at once.
     static void Join(const std::vector<Run>& runs, int threads, VectorPool& out,
-                     PodVector<std::uint32_t>& ids, const std::function<void()>& runsRead = {});
+                     PodVector<std::uint32_t>& ids, bool consume = false);
+
+    // Gives up the table for each text's hash bits (4 bytes a text instead of 8 a slot, and
+    // a quarter of the slots or more empty): for a pool that is only read, or joined, from now
+    // on. Interning into it makes the table again.
+    void DropTable();
 
     // Gives the id of `text` when it is in the pool, kNoId otherwise.
     std::uint32_t Find(std::string_view text) const;
@@ -123,6 +127,8 @@ class VectorPool {
     PodVector<std::uint32_t> keptIds_;
     PodVector<std::uint64_t> keptOffsets_;
     PodVector<char> keptArena_;
+    // Without a table (DropTable): the upper half of each text's hash, by id.
+    PodVector<std::uint32_t> hashBits_;
 };
 
 // Splits a canonical vector text into its numbers and decimal counts when it is a decimal

@@ -221,7 +221,8 @@ TEST(VectorPool, InternCanonicalMeetsTheTextOfItsNumbers) {
 
 // Texts spread over several pools, joined run after run by several threads: the pool that
 // interning them one by one in that order makes, id for id (decimal and kept texts, texts met
-// again in later pools and in later runs of the same pool).
+// again in later pools and in later runs of the same pool); the same from pools that gave up
+// their tables (DropTable), and consumed by the join, as the scan joins its chunks' pools.
 TEST(VectorPool, JoinGivesThePoolOfInterningInOrder) {
     std::mt19937_64 random(5);
     std::vector<std::string> known(kTexts, kTexts + std::size(kTexts));
@@ -230,7 +231,9 @@ TEST(VectorPool, JoinGivesThePoolOfInterningInOrder) {
                                         -static_cast<double>(random() % 50),
                                         static_cast<double>(random() % 7) * 1e-9));
     }
-    for (const int threads : {1, 3, 8}) {
+    for (const auto& [threads, consume] :
+         {std::pair{1, false}, std::pair{3, false}, std::pair{8, false}, std::pair{3, true},
+          std::pair{8, true}}) {
         VectorPool pools[4];
         std::vector<std::vector<std::string>> given(4);  // each pool's texts, by id
         for (int k = 0; k < 12000; ++k) {
@@ -255,9 +258,21 @@ TEST(VectorPool, JoinGivesThePoolOfInterningInOrder) {
             for (std::uint32_t k = run.first; k < run.first + run.count; ++k)
                 expectedIds.push_back(expected.Intern(given[p][k]));
         }
+        if (consume) {
+            pools[1].DropTable();
+            pools[3].DropTable();
+            // A pool without its table makes it again from the kept hash bits.
+            VectorPool again = pools[1];
+            for (std::uint32_t k = 0; k < given[1].size(); ++k)
+                ASSERT_EQ(again.Intern(given[1][k]), k);
+            EXPECT_EQ(again.Size(), given[1].size());
+        }
         VectorPool joined;
         PodVector<std::uint32_t> ids;
-        VectorPool::Join(runs, threads, joined, ids);
+        VectorPool::Join(runs, threads, joined, ids, consume);
+        if (consume) {
+            for (const VectorPool& pool : pools) EXPECT_EQ(pool.Size(), 0u);
+        }
         ASSERT_EQ(joined.Size(), expected.Size()) << threads;
         ASSERT_EQ(ids.size(), expectedIds.size()) << threads;
         for (std::size_t k = 0; k < expectedIds.size(); ++k) ASSERT_EQ(ids[k], expectedIds[k]) << k;
