@@ -1383,6 +1383,11 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     scan_.vertices = scan_.normals = {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
     initialise_ = false;
+    // Room for the rows and texts of a chunk of the usual kinds at once (untouched room costs
+    // no memory), so that its tables are not moved again and again as they grow.
+    const std::size_t bytes = chunk.end - chunk.start;
+    scan_.corners.reserve(bytes / 32);
+    scan_.pool.Reserve(bytes / 32);
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     char* const base = const_cast<char*>(text_.data());
     // The chunk's pages are read in a stretch at a time ahead of its reading, and handed back

@@ -1,7 +1,9 @@
 // PodVector: a growable array of trivially copyable rows for the large tables (corners, the
-// vector pool). It grows with realloc, which for large blocks moves the pages instead of
-// copying them, so growing never holds the old and the new array at once, and untouched
-// capacity costs no memory. The interface is the part of std::vector the tables use.
+// vector pool). A large array (256 KiB and more) is mapped from the system itself and grows by
+// moving its pages (mremap), never holding the old and the new array at once; untouched
+// capacity costs no memory, and freed memory goes back to the system (the allocator would keep
+// it for later requests, and the tables that threads fill and others free add up). Smaller
+// arrays come from the allocator. The interface is the part of std::vector the tables use.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,22 @@
 #include <sys/mman.h>
 #endif
 
+// Large arrays are mapped on Linux, except under AddressSanitizer, which checks the bounds of
+// the allocator's blocks only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POLYKNIT_POD_VECTOR_UNMAPPED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define POLYKNIT_POD_VECTOR_UNMAPPED
+#endif
+#if defined(__linux__) && !defined(POLYKNIT_POD_VECTOR_UNMAPPED)
+#define POLYKNIT_POD_VECTOR_MAPS 1
+#else
+#define POLYKNIT_POD_VECTOR_MAPS 0
+#endif
+
 namespace polyknit {
 
 template <class T>
@@ -24,7 +42,7 @@ class PodVector {
 
   public:
     PodVector() = default;
-    ~PodVector() { std::free(data_); }
+    ~PodVector() { Free(); }
     PodVector(const PodVector& other) { *this = other; }
     PodVector& operator=(const PodVector& other) {
         if (this != &other) {
@@ -104,7 +122,7 @@ class PodVector {
     }
     // Gives the memory back.
     void release() {
-        std::free(data_);
+        Free();
         data_ = nullptr;
         size_ = capacity_ = 0;
     }
@@ -114,11 +132,50 @@ class PodVector {
         std::size_t next = capacity_ < 1024 ? 1024 : capacity_ + capacity_ / 2;
         Reallocate(next < needed ? needed : next);
     }
+    static constexpr std::size_t kMappedBytes = 256 << 10;
+    static constexpr std::size_t kMapStep = 4096;  // a multiple of the page size
+    // Whether an array of `count` rows is mapped (the capacity only grows, so an array stays
+    // mapped once it is).
+    static bool Mapped(std::size_t count) { return count * sizeof(T) >= kMappedBytes; }
+    static std::size_t MappedBytes(std::size_t count) {
+        return (count * sizeof(T) + kMapStep - 1) / kMapStep * kMapStep;
+    }
+
     void Reallocate(std::size_t count) {
+#if POLYKNIT_POD_VECTOR_MAPS
+        if (Mapped(count)) {
+            void* p = nullptr;
+            if (data_ != nullptr && Mapped(capacity_)) {
+                p = ::mremap(static_cast<void*>(data_), MappedBytes(capacity_), MappedBytes(count),
+                             MREMAP_MAYMOVE);
+            } else {
+                p = ::mmap(nullptr, MappedBytes(count), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (p != MAP_FAILED && data_ != nullptr) {
+                    std::memcpy(p, static_cast<const void*>(data_), size_ * sizeof(T));
+                    std::free(data_);
+                }
+            }
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            data_ = static_cast<T*>(p);
+            capacity_ = count;
+            return;
+        }
+#endif
         void* p = std::realloc(static_cast<void*>(data_), count * sizeof(T));
         if (!p) throw std::bad_alloc();
         data_ = static_cast<T*>(p);
         capacity_ = count;
+    }
+    void Free() {
+        if (data_ == nullptr) return;
+#if POLYKNIT_POD_VECTOR_MAPS
+        if (Mapped(capacity_)) {
+            ::munmap(static_cast<void*>(data_), MappedBytes(capacity_));
+            return;
+        }
+#endif
+        std::free(data_);
     }
 
     T* data_ = nullptr;

@@ -102,6 +102,11 @@ class VectorPool {
 
     // Forgets every text; ids start again at 0.
     void Clear();
+    // Room for `texts` texts' numbers and decimal counts, so that they do not grow step by step.
+    void Reserve(std::size_t texts) {
+        values_.reserve(texts);
+        formats_.reserve(texts);
+    }
 
     // Bytes held, for the benchmark's memory figures.
     std::size_t MemoryBytes() const;
