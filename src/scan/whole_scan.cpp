@@ -2089,9 +2089,16 @@ Status ScanText(std::string_view text, const std::string& name, ScanResult& scan
     }
     std::unique_ptr<ChunkReading> chunks;
     if (threads > 1 && text.size() > bytes) {
-        chunks = std::make_unique<ChunkReading>(text, name, controls, mapped,
-                                                CutIntoChunks(text, bytes, options.seekTriangles),
-                                                threads);
+        std::vector<std::unique_ptr<Chunk>> cut = CutIntoChunks(text, bytes, options.seekTriangles);
+        if (mapped) {
+            // Finding the cuts mapped the pages around each (a whole large block of the page
+            // cache at a time): they go until the readings come there.
+            const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+            (void)::madvise(const_cast<char*>(text.data()), text.size() / page * page,
+                            MADV_DONTNEED);
+        }
+        chunks =
+            std::make_unique<ChunkReading>(text, name, controls, mapped, std::move(cut), threads);
         scanner.UseChunks(chunks.get(), threads);
         // Room for the corner rows of a file of the usual kinds (untouched room costs no
         // memory), so that the rows of the chunks are not copied again and again as they come.
