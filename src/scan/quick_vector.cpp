@@ -130,24 +130,72 @@ bool ReadPlainVector(const char* s, std::size_t lt, std::size_t gt, Vec3& values
     return true;
 }
 
+// A token [+-]digits[.digits][(e|E)[+-]digits] of at most kMaxPlainSignificant significant
+// digits, its power of ten (the exponent less the decimals) within kMaxExactPowerOfTen either
+// way, that is exactly p .. end: its value as the leading-number rule reads it (the correctly
+// rounded double: the digits and the power of ten are exact doubles, so the one division or
+// product rounds once). False for any other token.
+bool ReadShortDecimal(const char* p, const char* end, double& value) {
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    std::uint64_t digits = 0;
+    unsigned significant = 0;
+    unsigned decimals = 0;
+    bool any = false;
+    bool point = false;
+    for (; p < end && *p != 'e' && *p != 'E'; ++p) {
+        const char c = *p;
+        if (c == '.') {
+            if (point) return false;
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        any = true;
+        if (point) ++decimals;
+        if (digits == 0 && c == '0') continue;  // a leading zero
+        if (++significant > kMaxPlainSignificant) return false;
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!any) return false;
+    int power = -static_cast<int>(decimals);
+    if (p < end) {  // the exponent: a sign and at least one digit, up to the end
+        ++p;
+        const bool below = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        if (p == end) return false;
+        int exponent = 0;
+        for (; p < end; ++p) {
+            if (*p < '0' || *p > '9' || exponent > 1000) return false;
+            exponent = exponent * 10 + (*p - '0');
+        }
+        power += below ? -exponent : exponent;
+    }
+    const int limit = static_cast<int>(kMaxExactPowerOfTen);
+    if (power < -limit || power > limit) return false;
+    const double magnitude = power < 0 ? ClingerFastPath(digits, static_cast<unsigned>(-power))
+                                       : static_cast<double>(digits) * kPowersOfTen.exact[power];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // The vector s[lt .. gt] made only of quick characters, its tokens found as ReadVector finds
 // them: x after "<" up to "," or a blank; y after the first "," at or after x's end, up to ","
-// or a blank; z after the first "," at or after y's end, up to ">" or a blank. Writes the
-// canonical text: a plain decimal of the fast path straight from its digits, any other token
-// by the leading-number rule and the general writer. The values are those of the canonical
-// texts only where the digits were written straight, so the pool reads them back from the
-// text.
-std::size_t ReadQuickVector(const char* s, std::size_t lt, std::size_t gt, char* out, Vec3& values,
-                            std::size_t& mark, std::size_t& zEnd) {
+// or a blank; z after the first "," at or after y's end, up to ">" or a blank. Gives the values
+// ReadVector reads: a plain decimal straight from its digits, any other token by the
+// leading-number rule. (Its canonical text is that of these values: VectorPool::InternCanonical
+// interns it from them.)
+bool ReadQuickValues(const char* s, std::size_t lt, std::size_t gt, Vec3& values, std::size_t& mark,
+                     std::size_t& zEnd) {
     for (std::size_t i = lt + 1; i < gt; ++i)
-        if (!IsQuickChar(s[i])) return 0;
+        if (!IsQuickChar(s[i])) return false;
     std::size_t tokenBegin[3], tokenEnd[3];
     mark = lt;
     for (int c = 0; c < 3; ++c) {
         if (c > 0) {
             std::size_t m = tokenEnd[c - 1];
             while (m < gt && s[m] != ',') ++m;
-            if (m == gt) return 0;  // the mark lies beyond this vector
+            if (m == gt) return false;  // the mark lies beyond this vector
             mark = m;
         }
         std::size_t i = mark + 1;
@@ -155,32 +203,22 @@ std::size_t ReadQuickVector(const char* s, std::size_t lt, std::size_t gt, char*
         tokenBegin[c] = i;
         const char delimiter = c == 2 ? '>' : ',';
         while (i < gt && s[i] != delimiter && !IsTab(s[i])) ++i;
-        if (i == tokenBegin[c]) return 0;  // empty token: the general reader reads on
+        if (i == tokenBegin[c]) return false;  // empty token: the general reader reads on
         tokenEnd[c] = i;
     }
     zEnd = tokenEnd[2];
-    char* o = out;
-    *o++ = '<';
     double v[3];
     for (int c = 0; c < 3; ++c) {
-        if (c > 0) {
-            *o++ = ',';
-            *o++ = ' ';
-        }
         // The token ends at a "," a blank or the ">", where the plain decimal reader stops.
         PlainDecimal number;
         if (ParsePlainDecimal(s + tokenBegin[c], number) == s + tokenEnd[c]) {
             v[c] = number.value;
-            o += WriteDecimal(number.digits, number.decimals, number.negative, o);
-        } else {
-            const std::string_view token(s + tokenBegin[c], tokenEnd[c] - tokenBegin[c]);
-            v[c] = LeadingNumber(token);
-            o += WriteCanonicalNumber(v[c], o);
+        } else if (!ReadShortDecimal(s + tokenBegin[c], s + tokenEnd[c], v[c])) {
+            v[c] = LeadingNumber(std::string_view(s + tokenBegin[c], tokenEnd[c] - tokenBegin[c]));
         }
     }
-    *o++ = '>';
     values = {v[0], v[1], v[2]};
-    return static_cast<std::size_t>(o - out);
+    return true;
 }
 
 }  // namespace
@@ -210,12 +248,9 @@ QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, 
     std::uint16_t decimals = 0;
     DecimalDigits digits;
     const bool plain = ReadPlainVector(s, lt, gt, values, digits, decimals, mark, zEnd);
-    char text[kMaxCanonicalVector];
-    std::size_t length = 0;
     if (!plain) {
         if (strictly) return Step::NotPlain;
-        length = ReadQuickVector(s, lt, gt, text, values, mark, zEnd);
-        if (length == 0) return Step::NotPlain;
+        if (!ReadQuickValues(s, lt, gt, values, mark, zEnd)) return Step::NotPlain;
     }
 
     Vec3& min = kind == VectorKind::Vertex ? scan.vertices.min : scan.normals.min;
@@ -245,7 +280,7 @@ QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, 
         pending.hash = scan.pool.PrepareDecimal(digits, decimals);
         return Step::Pending;
     }
-    id = scan.pool.Intern(std::string_view(text, length));
+    id = scan.pool.InternCanonical(values);
     Note(pending, id);
     return Step::Done;
 }

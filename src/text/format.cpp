@@ -1,5 +1,6 @@
 #include "text/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -131,12 +132,14 @@ std::string UpperCase(std::string_view text) {
 }
 
 double LeadingNumber(std::string_view text) {
-    // Blanks, tabs and line feeds are ignored wherever they stand.
+    // Blanks, tabs and line feeds are ignored wherever they stand (looked for by a plain loop:
+    // find_first_of searches the set once per character).
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
     std::string compact;
-    if (text.find_first_of(" \t\n") != std::string_view::npos) {
+    if (std::any_of(text.begin(), text.end(), blank)) {
         compact.reserve(text.size());
         for (char c : text)
-            if (c != ' ' && c != '\t' && c != '\n') compact += c;
+            if (!blank(c)) compact += c;
         text = compact;
     }
     std::size_t i = 0;

@@ -70,6 +70,11 @@ TEST(QuickVectorReader, AgreesWithTheGeneralReaderOnOddVectors) {
         "<1e21, -999999999999999999999.5, 999999999999999900000>",
         "<-3.5200, -4.1900, -5.0800>, <-0.941, 0.329, -0.081>",
         "<1234567.12345678, 0.99999999, 100>", "<1,2,3> <4,5,6>",
+        // At the limits of the digits and powers of ten read without the general number reader.
+        "<123456789012345, 1234567890123456, 0.1234567890123450>",
+        "<-3.70019745042, 0.0444349547321, 999999999999999e-22>", "<1e22, 12345e18, 1e23>",
+        "<1.5e-22, 1e-23, 4.9e-324>", "<1e-0, -0e-5, +2.50E+1>",
+        "<0.0000000000000000000001, 1e+0, 1.e2>",
         // Longer than a recent text can be, its marks far from the "<".
         "<" + std::string(300, '7') + ".5, " + std::string(200, '1') + ", -0." +
             std::string(120, '3') + ">"};
