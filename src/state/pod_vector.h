@@ -1,9 +1,12 @@
 // PodVector: a growable array of trivially copyable rows for the large tables (corners, the
-// vector pool). A large array (256 KiB and more) is mapped from the system itself and grows by
-// moving its pages (mremap), never holding the old and the new array at once; untouched
-// capacity costs no memory, and freed memory goes back to the system (the allocator would keep
-// it for later requests, and the tables that threads fill and others free add up). Smaller
-// arrays come from the allocator. The interface is the part of std::vector the tables use.
+// vector pool). It grows with realloc, which for large blocks moves the pages instead of
+// copying them, so growing never holds the old and the new array at once, and untouched
+// capacity costs no memory. A large array (256 KiB and more) begun on a thread of the parallel
+// steps (MapLargeArraysHere) is mapped from the system itself instead, grows by moving its
+// pages (mremap) and goes back to the system when freed, whichever thread frees it: the
+// allocator would keep such a table in that thread's own arena, where the tables that the next
+// steps make on the calling thread cannot reuse it. The interface is the part of std::vector
+// the tables use.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +21,8 @@
 #include <sys/mman.h>
 #endif
 
-// Large arrays are mapped on Linux, except under AddressSanitizer, which checks the bounds of
-// the allocator's blocks only.
+// Large arrays are mapped only on Linux, and not under AddressSanitizer, which checks the
+// bounds of the allocator's blocks only.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define POLYKNIT_POD_VECTOR_UNMAPPED
@@ -35,6 +38,13 @@
 #endif
 
 namespace polyknit {
+
+namespace pod_vector {
+inline thread_local bool tMapsLargeArrays = false;
+}  // namespace pod_vector
+
+// Large arrays begun on the calling thread from now on are mapped (see above).
+inline void MapLargeArraysHere() { pod_vector::tMapsLargeArrays = true; }
 
 template <class T>
 class PodVector {
@@ -60,6 +70,7 @@ class PodVector {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
         std::swap(capacity_, other.capacity_);
+        std::swap(mapped_, other.mapped_);
     }
 
     std::size_t size() const { return size_; }
@@ -125,6 +136,7 @@ class PodVector {
         Free();
         data_ = nullptr;
         size_ = capacity_ = 0;
+        mapped_ = false;
     }
 
   private:
@@ -134,18 +146,15 @@ class PodVector {
     }
     static constexpr std::size_t kMappedBytes = 256 << 10;
     static constexpr std::size_t kMapStep = 4096;  // a multiple of the page size
-    // Whether an array of `count` rows is mapped (the capacity only grows, so an array stays
-    // mapped once it is).
-    static bool Mapped(std::size_t count) { return count * sizeof(T) >= kMappedBytes; }
     static std::size_t MappedBytes(std::size_t count) {
         return (count * sizeof(T) + kMapStep - 1) / kMapStep * kMapStep;
     }
 
     void Reallocate(std::size_t count) {
 #if POLYKNIT_POD_VECTOR_MAPS
-        if (Mapped(count)) {
+        if (mapped_ || (pod_vector::tMapsLargeArrays && count * sizeof(T) >= kMappedBytes)) {
             void* p = nullptr;
-            if (data_ != nullptr && Mapped(capacity_)) {
+            if (mapped_) {
                 p = ::mremap(static_cast<void*>(data_), MappedBytes(capacity_), MappedBytes(count),
                              MREMAP_MAYMOVE);
             } else {
@@ -159,6 +168,7 @@ class PodVector {
             if (p == MAP_FAILED) throw std::bad_alloc();
             data_ = static_cast<T*>(p);
             capacity_ = count;
+            mapped_ = true;
             return;
         }
 #endif
@@ -170,7 +180,7 @@ class PodVector {
     void Free() {
         if (data_ == nullptr) return;
 #if POLYKNIT_POD_VECTOR_MAPS
-        if (Mapped(capacity_)) {
+        if (mapped_) {
             ::munmap(static_cast<void*>(data_), MappedBytes(capacity_));
             return;
         }
@@ -181,6 +191,7 @@ class PodVector {
     T* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    bool mapped_ = false;  // data_ is a mapping of MappedBytes(capacity_)
 };
 
 }  // namespace polyknit

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "state/pod_vector.h"
+
 namespace polyknit {
 
 namespace {
@@ -70,6 +72,7 @@ class KeptThreads {
     }
 
     void Serve(Worker& worker) {
+        MapLargeArraysHere();  // the tables of the steps here are freed elsewhere
         for (;;) {
             std::function<void()> task;
             std::function<void()> done;
