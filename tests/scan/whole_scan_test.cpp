@@ -473,7 +473,8 @@ TEST(WholeScan, FlatTrianglesReadAsTheGeneralReading) {
         {"two signs", "<0,0,0>, <+-1,0,3>, <0,1,0>"},
         {"vertical tab", "<0,0,0>, <1,\v0,0>, <0,1,0>"},
     };
-    for (const auto& [name, body] : bodies) {
+    for (const auto& [name, text] : bodies) {
+        const std::string& body = text;  // a lambda may not capture a structured binding
         // The triangle twice between smooth ones that take their fast path (one of zero area,
         // whose check waits for the next triangle), so that flat and smooth texts meet in the
         // recent tables and the pool in both orders.
