@@ -130,6 +130,21 @@ bool ReadPlainVector(const char* s, std::size_t lt, std::size_t gt, Vec3& values
     return true;
 }
 
+// The blanks, tabs and line ends of s from i (before n): where they end. `lines` counts the
+// line ends among them: LF, CR LF and a lone CR each one.
+std::size_t SkipBlankLines(const char* s, std::size_t n, std::size_t i, int& lines) {
+    for (; i < n; ++i) {
+        const char c = s[i];
+        if (IsTab(c)) continue;
+        if (c == '\n' || c == '\r') {
+            if (c == '\n' || i + 1 >= n || s[i + 1] != '\n') ++lines;  // CR LF is one
+            continue;
+        }
+        break;
+    }
+    return i;
+}
+
 // A token [+-]digits[.digits][(e|E)[+-]digits] of at most kMaxPlainSignificant significant
 // digits, its power of ten (the exponent less the decimals) within kMaxExactPowerOfTen either
 // way, that is exactly p .. end: its value as the leading-number rule reads it (the correctly
@@ -489,18 +504,7 @@ bool QuickVectorReader::ReadPlainTriangle(std::string_view stretch, bool initial
     };
     // Blanks, tabs and line ends from i: where they end.
     int lines = 0;
-    const auto tabs = [&](std::size_t i) {
-        for (; i < n; ++i) {
-            const char c = s[i];
-            if (IsTab(c)) continue;
-            if (c == '\n' || c == '\r') {
-                if (c == '\n' || i + 1 >= n || s[i + 1] != '\n') ++lines;  // CR LF is one
-                continue;
-            }
-            break;
-        }
-        return i;
-    };
+    const auto tabs = [&](std::size_t i) { return SkipBlankLines(s, n, i, lines); };
     // From i (after the ">" of a vector, or 0 before the first): the blanks, an optional
     // comma and blanks up to the next "<"; n when something else stands there.
     const auto nextVector = [&](std::size_t i, bool first) {
@@ -592,18 +596,7 @@ bool QuickVectorReader::ReadFlatTriangle(std::string_view stretch, FlatTriangle&
     // Blanks, tabs and line ends from i, counted as ReadPlainTriangle counts them: where they
     // end.
     int lines = 0;
-    const auto tabs = [&](std::size_t i) {
-        for (; i < n; ++i) {
-            const char c = s[i];
-            if (IsTab(c)) continue;
-            if (c == '\n' || c == '\r') {
-                if (c == '\n' || i + 1 >= n || s[i + 1] != '\n') ++lines;  // CR LF is one
-                continue;
-            }
-            break;
-        }
-        return i;
-    };
+    const auto tabs = [&](std::size_t i) { return SkipBlankLines(s, n, i, lines); };
     std::size_t i = 0;
     for (int k = 0; k < 3; ++k) {
         i = tabs(i);

@@ -412,6 +412,9 @@ class WholeScanner {
     Read ParseTriangle(bool smooth, std::int64_t line, Triangle& triangle);
     bool ReadUvs(Triangle& triangle);
     bool ReadTextureName(std::string_view& name, const PovToken& keyword);
+    // After a triangle's keyword: blanks, "{" on the same line, and `stretch` the text from
+    // after it up to the first "}"; false where the text has no such form.
+    bool TriangleBraces(std::string_view& stretch) const;
     bool FastTriangle(RowTally& tally);
     bool FastFlatTriangle(std::int64_t line, RowTally& tally);
     // Reads the triangle whose keyword has just been read into the current row; false
@@ -1168,9 +1171,7 @@ void WholeScanner::NoteZeroArea(std::int64_t line) {
     if (scan_.zeroArea.count++ == 0) scan_.zeroArea.firstLine = line;
 }
 
-bool WholeScanner::FastTriangle(RowTally& tally) {
-    // The keyword has just been read: "{" on the same line, then the six vectors up to the
-    // first "}", nothing else on the way (line ends only between the vectors).
+bool WholeScanner::TriangleBraces(std::string_view& stretch) const {
     const char* s = text_.data();
     const std::size_t n = text_.size();
     std::size_t i = lexer_.Offset();
@@ -1179,8 +1180,20 @@ bool WholeScanner::FastTriangle(RowTally& tally) {
     const std::size_t begin = ++i;
     const auto* close = static_cast<const char*>(std::memchr(s + begin, '}', n - begin));
     if (!close) return false;
-    i = static_cast<std::size_t>(close - s);
-    const std::string_view stretch(s + begin, i - begin);
+    stretch = {s + begin, static_cast<std::size_t>(close - (s + begin))};
+    return true;
+}
+
+bool WholeScanner::FastTriangle(RowTally& tally) {
+    // The keyword has just been read: "{" on the same line, then the six vectors up to the
+    // first "}", nothing else on the way (line ends only between the vectors).
+    const char* s = text_.data();
+    const std::size_t n = text_.size();
+    std::string_view stretch;
+    if (!TriangleBraces(stretch)) return false;
+    std::size_t i = static_cast<std::size_t>(stretch.data() + stretch.size() - s);  // its "}"
+    const std::size_t begin = static_cast<std::size_t>(stretch.data() - s);
+    const char* const close = s + i;
 
     // The quick reader checks the strict form itself as it reads (plain decimals, blanks and
     // tabs, the commas), so that the usual triangle's bytes are looked at once. Other numbers
@@ -1229,16 +1242,9 @@ bool WholeScanner::FastFlatTriangle(std::int64_t line, RowTally& tally) {
     // strict plain form up to the first "}", nothing else on the way. Their numbers are the
     // lexer's (ComponentValue of a plain decimal is its correctly rounded value), so the
     // triangle is what ParseTriangle reads, and the rest is Commit's, step for step.
-    const char* s = text_.data();
-    const std::size_t n = text_.size();
-    std::size_t i = lexer_.Offset();
-    while (i < n && IsBlankChar(s[i])) ++i;
-    if (i >= n || s[i] != '{') return false;
-    const std::size_t begin = ++i;
-    const auto* close = static_cast<const char*>(std::memchr(s + begin, '}', n - begin));
-    if (!close) return false;
-    const std::size_t end = static_cast<std::size_t>(close - s);
-    const std::string_view stretch(s + begin, end - begin);
+    std::string_view stretch;
+    if (!TriangleBraces(stretch)) return false;
+    const auto end = static_cast<std::size_t>(stretch.data() + stretch.size() - text_.data());
     QuickVectorReader::FlatTriangle t;
     if (!QuickVectorReader::ReadFlatTriangle(stretch, t)) return false;
     PovLexState state = lexer_.State();
