@@ -301,6 +301,34 @@ enum class Read : std::uint8_t {
     FileEnded  // the text ended inside it
 };
 
+// ---- pages of a mapped text ---------------------------------------------------------------
+
+// The pages of a mapped text around a reading: those ahead of it read in a stretch at a time
+// (one call instead of a fault per page), those well behind it handed back to the system, so
+// that the file's size does not stay in memory (a later look back only reads them again).
+struct PageWindow {
+    std::size_t populated = 0;  // the pages before this offset are read in
+    std::size_t released = 0;   // and those before this one handed back
+
+    // The reading stands at `at`; pages are read in up to `limit` (a page boundary) at most.
+    void Follow(std::string_view text, std::size_t at, std::size_t limit, std::size_t stretch) {
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        char* const base = const_cast<char*>(text.data());
+        if (at + stretch > populated && populated < limit) {
+            const std::size_t until = std::min(limit, (at + 2 * stretch) / page * page);
+            if (until > populated) {
+                (void)::madvise(base + populated, until - populated, MADV_POPULATE_READ);
+                populated = until;
+            }
+        }
+        if (at > released + 2 * stretch) {
+            const std::size_t until = (at - stretch) / page * page;
+            (void)::madvise(base + released, until - released, MADV_DONTNEED);
+            released = until;
+        }
+    }
+};
+
 // ---- chunks read ahead --------------------------------------------------------------------
 
 // A stretch of the text read ahead by a thread as the body of a mesh, into tables of its own.
@@ -469,8 +497,7 @@ class WholeScanner {
     std::size_t nextProgress_ = 0;
     long long shownPercent_ = 0;
     bool mapped_ = false;
-    std::size_t released_ = 0;   // the mapping's pages before this offset are handed back
-    std::size_t populated_ = 0;  // and those before this one are read in
+    PageWindow pages_;  // of the mapping, around the reading
     // The last fast triangle, whose area is known once its texts have their pool ids.
     std::int64_t fastRow_ = -1;
     std::int64_t fastLine_ = 0;
@@ -705,33 +732,17 @@ std::vector<std::unique_ptr<Chunk>> CutIntoChunks(std::string_view text, std::si
 }
 
 void WholeScanner::FollowReading() {
-    // The pages ahead of the reading are read in a stretch at a time (one call instead of a
-    // fault per page), and those well behind it go back to the system, so that the file's
-    // size does not stay in memory; a later look back (a union read twice) only reads them
-    // again from the file.
     constexpr std::size_t kStretch = 1 << 20;
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    char* const base = const_cast<char*>(text_.data());
     const std::size_t at = lexer_.Offset();
     // A chunk taken over was read in (and handed back) by its own thread.
-    if (populated_ < at) populated_ = at / page * page;
+    if (pages_.populated < at) pages_.populated = at / page * page;
     // Not into the next chunk read ahead: its own thread reads it in, and the reading here
     // most likely takes it over without reading it.
     std::size_t limit = text_.size();
     if (chunks_ && nextChunk_ < chunks_->Count())
         limit = std::min(limit, (chunks_->At(nextChunk_).start + page - 1) / page * page);
-    if (at + kStretch > populated_ && populated_ < limit) {
-        const std::size_t until = std::min(limit, (at + 2 * kStretch) / page * page);
-        if (until > populated_) {
-            (void)::madvise(base + populated_, until - populated_, MADV_POPULATE_READ);
-            populated_ = until;
-        }
-    }
-    if (at > released_ + 2 * kStretch) {
-        const std::size_t until = (at - kStretch) / page * page;
-        (void)::madvise(base + released_, until - released_, MADV_DONTNEED);
-        released_ = until;
-    }
+    pages_.Follow(text_, at, limit, kStretch);
 }
 
 bool WholeScanner::AskCancel() {
@@ -1396,24 +1407,13 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
     scan_.pool.Reserve(bytes / 32);
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     char* const base = const_cast<char*>(text_.data());
-    // The chunk's pages are read in a stretch at a time ahead of its reading, and handed back
-    // behind it (those wholly its own), so that few of them are in memory at once.
-    constexpr std::size_t kStretch = 512 << 10;
-    std::size_t populated = chunk.start / page * page;
-    std::size_t released = (chunk.start + page - 1) / page * page;
+    // The chunk's pages are read in and handed back in small stretches as it goes (behind it
+    // only those wholly its own), so that few of them are in memory at once.
+    constexpr std::size_t kStretch = 256 << 10;
+    PageWindow pages{chunk.start / page * page, (chunk.start + page - 1) / page * page};
+    const std::size_t last = std::min(text_.size(), (chunk.end + page - 1) / page * page);
     const auto followReading = [&](std::size_t at) {
-        if (!mapped_) return;
-        const std::size_t last = std::min(text_.size(), (chunk.end + page - 1) / page * page);
-        if (at + kStretch / 2 > populated && populated < last) {
-            const std::size_t until = std::min(last, (at + kStretch) / page * page + page);
-            (void)::madvise(base + populated, until - populated, MADV_POPULATE_READ);
-            populated = until;
-        }
-        if (at > released + 2 * kStretch) {
-            const std::size_t until = (at - kStretch) / page * page;
-            (void)::madvise(base + released, until - released, MADV_DONTNEED);
-            released = until;
-        }
+        if (mapped_) pages.Follow(text_, at, last, kStretch);
     };
     lexer_.Restore({chunk.start, PovLexState{}});
     followReading(chunk.start);
@@ -1458,7 +1458,8 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
     if (mapped_) {
         // The rest of its pages go back at once: the file's reading goes on after it.
         const std::size_t until = chunk.stop / page * page;
-        if (until > released) (void)::madvise(base + released, until - released, MADV_DONTNEED);
+        if (until > pages.released)
+            (void)::madvise(base + pages.released, until - pages.released, MADV_DONTNEED);
     }
 }
 
