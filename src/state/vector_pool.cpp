@@ -132,29 +132,9 @@ DecimalLayout LayOut(double v, unsigned decimals) {
     return LayOutDecimal(ExactDigits(v < 0 ? -v : v, decimals), decimals, v < 0);
 }
 
-// Runs work(t) on `threads` threads (t = 0 .. threads-1, 0 on the calling one) and waits.
-template <class Work>
-void OnThreads(int threads, const Work& work) {
-    RunOnThreads(threads, [&work](int t) { work(t); });
-}
-
 // The part t of n things shared among `parts`: [begin, end).
 std::size_t PartBegin(std::size_t n, int parts, int t) {
     return n * static_cast<std::size_t>(t) / static_cast<std::size_t>(parts);
-}
-
-// Makes `v` (empty) `count` rows of `value` long, its fresh pages first touched by `threads`
-// threads at once: a new page costs a fault, and on one thread a table's faults add up.
-template <class T>
-void ResizeTouched(PodVector<T>& v, std::size_t count, int threads, const T& value = T{}) {
-    v.reserve(count);
-    v.AdviseLargePages();
-    T* const rows = v.data();
-    OnThreads(threads, [&](int t) {
-        std::fill(rows + PartBegin(count, threads, t), rows + PartBegin(count, threads, t + 1),
-                  value);
-    });
-    v.resize_for_overwrite(count);
 }
 
 }  // namespace
@@ -281,7 +261,7 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
     }
     std::vector<PodVector<std::uint32_t>> poolHashes(pools.size());
     std::atomic<std::size_t> nextPool{0};
-    OnThreads(threads, [&](int) {
+    RunOnThreads(threads, [&](int) {
         for (std::size_t k; (k = nextPool++) < pools.size();) {
             const VectorPool& pool = *pools[k];
             if (pool.slots_.empty()) continue;
@@ -316,7 +296,7 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
             for (; p < until; ++p) each(p, r);
         }
     };
-    OnThreads(threads, [&](int t) {
+    RunOnThreads(threads, [&](int t) {
         std::size_t* count = counts.data() + static_cast<std::size_t>(t) * kShards;
         forPart(t,
                 [&](std::size_t p, std::size_t r) { ++count[hashAt(p, r) >> (32 - kShardBits)]; });
@@ -334,9 +314,11 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
         }
         shardStart[kShards] = at;
     }
-    PodVector<std::uint64_t> byShard;  // hash bits above the position
-    ResizeTouched(byShard, n, threads);
-    OnThreads(threads, [&](int t) {
+    PodVector<std::uint64_t> byShard;  // hash bits above the position; each written below
+    byShard.reserve(n);
+    byShard.AdviseLargePages();
+    byShard.resize_for_overwrite(n);
+    RunOnThreads(threads, [&](int t) {
         std::size_t* offset = offsets.data() + static_cast<std::size_t>(t) * kShards;
         forPart(t, [&](std::size_t p, std::size_t r) {
             const std::uint32_t h = hashAt(p, r);
@@ -369,14 +351,14 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
     PodVector<std::uint32_t> firstOf;
     firstOf.reserve(n);
     firstOf.AdviseLargePages();
-    OnThreads(threads, [&](int t) {
+    RunOnThreads(threads, [&](int t) {
         std::uint32_t* const rows = firstOf.data();
         for (std::size_t p = PartBegin(n, threads, t); p < PartBegin(n, threads, t + 1); ++p)
             rows[p] = static_cast<std::uint32_t>(p);
     });
     firstOf.resize_for_overwrite(n);
     std::atomic<std::size_t> nextShard{0};
-    OnThreads(threads, [&](int) {
+    RunOnThreads(threads, [&](int) {
         PodVector<std::uint64_t> table;
         for (std::size_t s; (s = nextShard++) < kShards;) {
             const std::size_t count = shardStart[s + 1] - shardStart[s];
@@ -413,7 +395,7 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
     // once. The joined tables' pages are first touched by the threads that copy into them.
     std::vector<std::size_t> runFirsts(runs.size() + 1, 0);
     std::atomic<std::size_t> nextRun{0};
-    OnThreads(threads, [&](int) {
+    RunOnThreads(threads, [&](int) {
         for (std::size_t r; (r = nextRun++) < runs.size();) {
             std::size_t count = 0;
             for (std::size_t p = starts[r]; p < starts[r + 1]; ++p) count += firstOf[p] == p;
@@ -436,7 +418,7 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
     // The texts kept as they are, with their joined ids, by run.
     std::vector<std::vector<std::pair<std::uint32_t, std::string>>> kept(runs.size());
     nextRun = 0;
-    OnThreads(threads, [&](int) {
+    RunOnThreads(threads, [&](int) {
         for (std::size_t r; (r = nextRun++) < runs.size();) {
             const VectorPool& pool = *runs[r].pool;
             auto next = static_cast<std::uint32_t>(runFirsts[r]);
@@ -454,7 +436,7 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
             if (--runsLeft[poolOf[r]] == 0) pools[poolOf[r]]->Clear();
         }
     });
-    OnThreads(threads, [&](int t) {
+    RunOnThreads(threads, [&](int t) {
         for (std::size_t p = PartBegin(n, threads, t); p < PartBegin(n, threads, t + 1); ++p)
             if (firstOf[p] != p) ids[p] = ids[firstOf[p]];
     });
