@@ -268,18 +268,7 @@ QuickVectorReader::Step QuickVectorReader::Parse(const char* s, std::size_t lt, 
         if (!ReadQuickValues(s, lt, gt, values, mark, zEnd)) return Step::NotPlain;
     }
 
-    Vec3& min = kind == VectorKind::Vertex ? scan.vertices.min : scan.normals.min;
-    Vec3& max = kind == VectorKind::Vertex ? scan.vertices.max : scan.normals.max;
-    if (initialise) {
-        min = max = values;
-    } else {
-        min.x = values.x < min.x ? values.x : min.x;
-        min.y = values.y < min.y ? values.y : min.y;
-        min.z = values.z < min.z ? values.z : min.z;
-        max.x = values.x > max.x ? values.x : max.x;
-        max.y = values.y > max.y ? values.y : max.y;
-        max.z = values.z > max.z ? values.z : max.z;
-    }
+    WidenBounds(kind == VectorKind::Vertex ? scan.vertices : scan.normals, values, initialise);
     pos = mark;
     end = zEnd;
     // The positions from the "<", kept for a raw text short enough to be noted.
@@ -623,20 +612,8 @@ void QuickVectorReader::InternFlatVertices(std::string_view stretch, const FlatT
                                            bool initialise, ScanResult& scan,
                                            std::uint32_t ids[3]) {
     const char* s = stretch.data();
-    Bounds& bounds = scan.vertices;
-    for (int k = 0; k < 3; ++k) {
-        const Vec3& v = triangle.points[k];
-        if (initialise && k == 0) {
-            bounds.min = bounds.max = v;
-            continue;
-        }
-        bounds.min.x = v.x < bounds.min.x ? v.x : bounds.min.x;
-        bounds.min.y = v.y < bounds.min.y ? v.y : bounds.min.y;
-        bounds.min.z = v.z < bounds.min.z ? v.z : bounds.min.z;
-        bounds.max.x = v.x > bounds.max.x ? v.x : bounds.max.x;
-        bounds.max.y = v.y > bounds.max.y ? v.y : bounds.max.y;
-        bounds.max.z = v.z > bounds.max.z ? v.z : bounds.max.z;
-    }
+    for (int k = 0; k < 3; ++k)
+        WidenBounds(scan.vertices, triangle.points[k], initialise && k == 0);
     // The recent texts first, then the table reads of the others started together, then
     // their ids in order: the order of first appearance is the triangle's.
     Pending pending[3];

@@ -234,18 +234,8 @@ bool ReadVector(LineCursor& cursor, std::size_t& pos, std::size_t& end, VectorKi
     if (gt == kNotFound) return false;
     if (cursor.number != zLine) pos = end = gt;
 
-    Vec3& min = kind == VectorKind::Vertex ? scan.vertices.min : scan.normals.min;
-    Vec3& max = kind == VectorKind::Vertex ? scan.vertices.max : scan.normals.max;
-    double* mins[3] = {&min.x, &min.y, &min.z};
-    double* maxs[3] = {&max.x, &max.y, &max.z};
-    for (int i = 0; i < 3; ++i) {
-        if (initialise) {
-            *mins[i] = *maxs[i] = v[i];
-        } else {
-            if (v[i] > *maxs[i]) *maxs[i] = v[i];
-            if (v[i] < *mins[i]) *mins[i] = v[i];
-        }
-    }
+    WidenBounds(kind == VectorKind::Vertex ? scan.vertices : scan.normals, {v[0], v[1], v[2]},
+                initialise);
     *o++ = '>';
     text.assign(buf, static_cast<std::size_t>(o - buf));
     return true;

@@ -19,6 +19,21 @@ inline constexpr std::size_t kNotFound = std::string_view::npos;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
+// Widens `bounds` to take in `v`; with `first` they become the point itself (the file's first
+// vertex or normal). Every reader widens its bounds by this one rule.
+inline void WidenBounds(Bounds& bounds, const Vec3& v, bool first) {
+    if (first) {
+        bounds.min = bounds.max = v;
+        return;
+    }
+    bounds.min.x = v.x < bounds.min.x ? v.x : bounds.min.x;
+    bounds.min.y = v.y < bounds.min.y ? v.y : bounds.min.y;
+    bounds.min.z = v.z < bounds.min.z ? v.z : bounds.min.z;
+    bounds.max.x = v.x > bounds.max.x ? v.x : bounds.max.x;
+    bounds.max.y = v.y > bounds.max.y ? v.y : bounds.max.y;
+    bounds.max.z = v.z > bounds.max.z ? v.z : bounds.max.z;
+}
+
 // The current line, the stream it comes from and the line's number (1 for the first).
 struct LineCursor {
     TextReader& stream;

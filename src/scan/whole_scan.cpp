@@ -101,19 +101,6 @@ bool ZeroArea(const Vec3& a, const Vec3& b, const Vec3& c) {
     return n.x * n.x + n.y * n.y + n.z * n.z == 0;
 }
 
-void Widen(Bounds& bounds, const Vec3& v, bool first) {
-    if (first) {
-        bounds.min = bounds.max = v;
-        return;
-    }
-    if (v.x > bounds.max.x) bounds.max.x = v.x;
-    if (v.x < bounds.min.x) bounds.min.x = v.x;
-    if (v.y > bounds.max.y) bounds.max.y = v.y;
-    if (v.y < bounds.min.y) bounds.min.y = v.y;
-    if (v.z > bounds.max.z) bounds.max.z = v.z;
-    if (v.z < bounds.min.z) bounds.min.z = v.z;
-}
-
 // The inverse of an affine transform (its linear part by the adjugate); the identity where
 // the linear part is singular, as POV-Ray then has no inverse either.
 Transform Inverse(const Transform& t) {
@@ -1271,7 +1258,7 @@ bool WholeScanner::FastFlatTriangle(std::int64_t line, RowTally& tally) {
     std::uint32_t vertices[3];
     quick_.InternFlatVertices(stretch, t, initialise_, scan_, vertices);
     const Vec3 normal = FaceNormal(p[0], p[1], p[2]);
-    Widen(scan_.normals, normal, initialise_);
+    WidenBounds(scan_.normals, normal, initialise_);
     const std::uint32_t normalId = scan_.pool.InternCanonical(normal);
     const CornerRow rows[3] = {
         {vertices[0], normalId}, {vertices[1], normalId}, {vertices[2], normalId}};
@@ -1324,7 +1311,7 @@ void WholeScanner::Commit(const Triangle& triangle, RowTally& tally) {
     SettleQuick();  // earlier texts take their ids first: ids follow the order of the file
     char text[kMaxVectorText];
     const auto intern = [&](const Vec3& v, Bounds& bounds, bool first) {
-        Widen(bounds, v, first);
+        WidenBounds(bounds, v, first);
         return scan_.pool.Intern(std::string_view(text, WriteVectorText(v, text)));
     };
     CornerRow rows[3];
