@@ -300,19 +300,21 @@ struct PageWindow {
     // The reading stands at `at`; pages are read in up to `limit` (a page boundary) at most.
     void Follow(std::string_view text, std::size_t at, std::size_t limit, std::size_t stretch) {
         const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        char* const base = const_cast<char*>(text.data());
         if (at + stretch > populated && populated < limit) {
             const std::size_t until = std::min(limit, (at + 2 * stretch) / page * page);
             if (until > populated) {
-                (void)::madvise(base + populated, until - populated, MADV_POPULATE_READ);
+                (void)::madvise(const_cast<char*>(text.data()) + populated, until - populated,
+                                MADV_POPULATE_READ);
                 populated = until;
             }
         }
-        if (at > released + 2 * stretch) {
-            const std::size_t until = (at - stretch) / page * page;
-            (void)::madvise(base + released, until - released, MADV_DONTNEED);
-            released = until;
-        }
+        if (at > released + 2 * stretch) HandBack(text, (at - stretch) / page * page);
+    }
+    // Hands back the pages from `released` up to `until` (a page boundary).
+    void HandBack(std::string_view text, std::size_t until) {
+        if (until <= released) return;
+        (void)::madvise(const_cast<char*>(text.data()) + released, until - released, MADV_DONTNEED);
+        released = until;
     }
 };
 
@@ -447,6 +449,7 @@ class WholeScanner {
     void TakeChunks(RowTally& tally);
     void Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine);
     void ReleasePassedChunks();
+    void MarkTakenRows();
     void JoinTakenTexts();
 
     // -- statements
@@ -495,22 +498,21 @@ class WholeScanner {
     std::size_t nextChunk_ = 0;       // the first of them not yet taken over or passed
     Chunk* chunk_ = nullptr;          // the chunk this scanner reads (on a pool thread)
     // The texts of the chunks taken over, joined into the pool once the reading ends (by
-    // several threads): until then their corner rows hold kTakenText | the text's place among
-    // all texts (the pool's and the chunks', in the order the file gives them), and
-    // takenBreaks_[k] is the pool's size when chunk k was taken over.
+    // several threads); a text's place among all texts is counted through the pool's and the
+    // chunks' in the order the file gives them, and takenBreaks_[k] is the pool's size when
+    // chunk k was taken over. A taken row marked before the join holds kTakenText | the place
+    // of its text.
     static constexpr std::uint32_t kTakenText = 0x80000000u;
     // The corner rows of a chunk taken over: they stand at `at` in the file's table, whose
     // room is held for them but not written until the texts are joined (then, on all threads,
     // with their joined ids); `place` is where the chunk's texts stand among all texts.
-    // Written sooner (`MarkTakenRows`, their ids as kTakenText | place) only where the
-    // reading moves rows (FinishRow).
+    // Written sooner (`MarkTakenRows`) only where the reading moves rows (FinishRow).
     struct TakenRows {
         std::size_t at;
         std::uint32_t place;
         PodVector<CornerRow> rows;
     };
     std::vector<TakenRows> takenRows_;
-    void MarkTakenRows();
     std::vector<VectorPool> takenPools_;
     std::vector<std::uint32_t> takenBreaks_;
     std::size_t takenTexts_ = 0;
@@ -1393,7 +1395,6 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
     scan_.corners.reserve(bytes / 32);
     scan_.pool.Reserve(bytes / 32);
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    char* const base = const_cast<char*>(text_.data());
     // The chunk's pages are read in and handed back in small stretches as it goes (behind it
     // only those wholly its own), so that few of them are in memory at once.
     constexpr std::size_t kStretch = 256 << 10;
@@ -1442,12 +1443,8 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
     chunk.stop = lexer_.Offset();
     chunk.stopState = lexer_.State();
     chunk.reached.store(chunk.end, std::memory_order_relaxed);
-    if (mapped_) {
-        // The rest of its pages go back at once: the file's reading goes on after it.
-        const std::size_t until = chunk.stop / page * page;
-        if (until > pages.released)
-            (void)::madvise(base + pages.released, until - pages.released, MADV_DONTNEED);
-    }
+    // The rest of its pages go back at once: the file's reading goes on after it.
+    if (mapped_) pages.HandBack(text_, chunk.stop / page * page);
 }
 
 void WholeScanner::ReleasePassedChunks() {

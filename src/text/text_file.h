@@ -132,13 +132,12 @@ class TextWriter {
     // Writes `text` as it is. A long text (a batch of lines formed elsewhere) goes to the
     // file as it stands, after what the buffer holds, rather than through the buffer.
     void Write(std::string_view text) {
-        if (text.size() > buffer_.size() - used_ || text.size() >= kWriteThrough) {
+        if (text.size() >= kWriteThrough || text.size() > buffer_.size()) {
             Flush();
-            if (text.size() > buffer_.size() || text.size() >= kWriteThrough) {
-                WriteThrough(text);
-                return;
-            }
+            WriteThrough(text);
+            return;
         }
+        if (text.size() > buffer_.size() - used_) Flush();
         text.copy(buffer_.data() + used_, text.size());
         used_ += text.size();
     }
