@@ -49,6 +49,24 @@ class Canvas : public test::GuardedImage {
     }
 };
 
+// Segment ends anywhere: mostly near a 20 x 13 image, now and then far off (up to 1e35) on
+// either side.
+class AnyCoordinate {
+  public:
+    explicit AnyCoordinate(unsigned seed) : random_(seed) {}
+    float operator()() {
+        if (!far_(random_)) return near_(random_);
+        const float v = std::pow(10.0f, exponent_(random_));
+        return random_() % 2 ? v : -v;
+    }
+
+  private:
+    std::mt19937 random_;
+    std::uniform_real_distribution<float> near_{-30, 50};
+    std::uniform_real_distribution<float> exponent_{-3, 35};
+    std::bernoulli_distribution far_{0.2};
+};
+
 PixelSet Row(int y, int fromX, int toX) {
     PixelSet s;
     for (int x = fromX; x <= toX; ++x) s.insert({x, y});
@@ -196,15 +214,7 @@ TEST(LineRaster, InsideLinesFollowTheLineBetweenTheirEndPixels) {
 // Segments anywhere, near or far, crossing or not, never write outside the image, and a line and
 // its reverse give the same pixels.
 TEST(LineRaster, AnySegmentStaysInsideAndIsSymmetric) {
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> near(-30, 50);
-    std::uniform_real_distribution<float> exponent(-3, 35);
-    std::bernoulli_distribution far(0.2);
-    auto coordinate = [&] {
-        if (!far(random)) return near(random);
-        const float v = std::pow(10.0f, exponent(random));
-        return random() % 2 ? v : -v;
-    };
+    AnyCoordinate coordinate(11);
     Canvas forward(20, 13), backward(20, 13);
     for (int n = 0; n < 5000; ++n) {
         const Segment s{coordinate(), coordinate(), coordinate(), coordinate()};
@@ -408,15 +418,7 @@ TEST(SmoothLines, BlendOverThePicture) {
 // Anywhere, near or far, crossing or not: nothing outside the image is written, a line and its
 // reverse give the same pixels, and the pixels lit are those of the plain line or beside them.
 TEST(SmoothLines, AnySegmentStaysInsideAndNearThePlainLine) {
-    std::mt19937 random(17);
-    std::uniform_real_distribution<float> near(-30, 50);
-    std::uniform_real_distribution<float> exponent(-3, 35);
-    std::bernoulli_distribution far(0.2);
-    auto coordinate = [&] {
-        if (!far(random)) return near(random);
-        const float v = std::pow(10.0f, exponent(random));
-        return random() % 2 ? v : -v;
-    };
+    AnyCoordinate coordinate(17);
     Canvas forward(20, 13), backward(20, 13), plain(20, 13);
     for (int n = 0; n < 5000; ++n) {
         const Segment s{coordinate(), coordinate(), coordinate(), coordinate()};
