@@ -145,7 +145,9 @@ class PodVector {
         Reallocate(next < needed ? needed : next);
     }
     static constexpr std::size_t kMappedBytes = 256 << 10;
-    static constexpr std::size_t kMapStep = 4096;  // a multiple of the page size
+    // Mapped lengths in whole 4 KiB steps; the system rounds every length of the same array
+    // up to its own page size alike, so mmap, mremap and munmap agree on it.
+    static constexpr std::size_t kMapStep = 4096;
     static std::size_t MappedBytes(std::size_t count) {
         return (count * sizeof(T) + kMapStep - 1) / kMapStep * kMapStep;
     }
