@@ -85,7 +85,8 @@ class WriteProgress {
 // for `room` characters) and gives its end. With more than one thread the lines are formed in
 // batches by a pool of threads, each batch in a buffer of its own, and the calling thread
 // writes the batches in order as they are ready (and alone reports the progress); a few
-// batches at most wait to be written.
+// batches at most wait to be written. The buffers go back to be formed into again, for every
+// block the writer writes, so that the memory they take stays that of the batches in flight.
 class LineWriter {
   public:
     LineWriter(TextWriter& writer, WriteProgress& progress, int threads)
@@ -93,7 +94,7 @@ class LineWriter {
 
     template <class Line>
     void Write(std::int64_t count, std::size_t room, const Line& line) {
-        constexpr std::int64_t kBatch = 16384;  // lines
+        constexpr std::int64_t kBatch = 4096;  // lines
         if (threads_ == 1 || count < 2 * kBatch) {
             for (std::int64_t i = 0; i < count && !progress_.Stopped(); ++i) {
                 progress_.Step();
@@ -103,6 +104,11 @@ class LineWriter {
         }
         const std::int64_t batches = (count + kBatch - 1) / kBatch;
         const auto window = static_cast<std::int64_t>(2 * threads_ + 2);
+        const std::size_t bytes = static_cast<std::size_t>(kBatch) * room;
+        if (bytes > bufferBytes_) {
+            spare_.clear();  // too small for these lines
+            bufferBytes_ = bytes;
+        }
         struct Batch {
             std::unique_ptr<char[]> text;
             std::size_t size = 0;
@@ -114,16 +120,26 @@ class LineWriter {
         std::int64_t next = 0;     // the next batch to form
         std::int64_t written = 0;  // batches written
         bool stop = false;
-        const auto form = [&](std::int64_t b) {
+        // Forms batch b, the lock held on entry and on return.
+        const auto form = [&](std::int64_t b, std::unique_lock<std::mutex>& lock) {
+            std::unique_ptr<char[]> text;
+            if (!spare_.empty()) {
+                text = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            lock.unlock();
+            // Not cleared: only the part the lines take is ever touched.
+            if (!text) text.reset(new char[bufferBytes_]);
             const std::int64_t first = b * kBatch;
             const std::int64_t last = std::min(count, first + kBatch);
-            // Not cleared: only the part the lines take is ever touched.
-            std::unique_ptr<char[]> text(new char[static_cast<std::size_t>(last - first) * room]);
             char* o = text.get();
             for (std::int64_t i = first; i < last; ++i) o = line(i, o);
             Batch& batch = done[static_cast<std::size_t>(b)];
             batch.size = static_cast<std::size_t>(o - text.get());
             batch.text = std::move(text);
+            lock.lock();
+            batch.ready = true;
+            changed.notify_all();
         };
         const auto work = [&] {
             std::unique_lock<std::mutex> lock(mutex);
@@ -131,12 +147,7 @@ class LineWriter {
                 changed.wait(lock,
                              [&] { return stop || next >= batches || next < written + window; });
                 if (stop || next >= batches) return;
-                const std::int64_t b = next++;
-                lock.unlock();
-                form(b);
-                lock.lock();
-                done[static_cast<std::size_t>(b)].ready = true;
-                changed.notify_all();
+                form(next++, lock);
             }
         };
         ThreadGroup pool;
@@ -151,23 +162,17 @@ class LineWriter {
                 std::unique_lock<std::mutex> lock(mutex);
                 while (!batch.ready) {
                     if (next < batches && next < written + window) {
-                        // Lend a hand with the next batch rather than wait.
-                        const std::int64_t own = next++;
-                        lock.unlock();
-                        form(own);
-                        lock.lock();
-                        done[static_cast<std::size_t>(own)].ready = true;
-                        changed.notify_all();
+                        form(next++, lock);  // lend a hand with the next batch rather than wait
                         continue;
                     }
                     changed.wait(lock);
                 }
             }
             writer_.Write({batch.text.get(), batch.size});
-            batch.text.reset();
             progress_.Steps(std::min(kBatch, count - b * kBatch));
             {
                 const std::lock_guard<std::mutex> lock(mutex);
+                spare_.push_back(std::move(batch.text));
                 written = b + 1;
             }
             changed.notify_all();
@@ -178,12 +183,16 @@ class LineWriter {
         }
         changed.notify_all();
         pool.Wait();
+        // Batches formed but not written (the user stopped the writing) keep their buffers
+        // until `done` goes.
     }
 
   private:
     TextWriter& writer_;
     WriteProgress& progress_;
     int threads_;
+    std::vector<std::unique_ptr<char[]>> spare_;  // buffers of bufferBytes_ formed into before
+    std::size_t bufferBytes_ = 0;
 };
 
 void WriteVectorBlock(TextWriter& writer, LineWriter& lines, const VectorPool& pool,

@@ -668,45 +668,95 @@ void ChunkReading::Read(std::size_t i) {
     scanner.ReadChunk(chunk, stopping_);
 }
 
+// The bytes of a text at a few places, for finding where it is cut. A mapped file's bytes are
+// read from the file itself (`fd`), not through the mapping: a look through the mapping maps
+// a whole large block of the page cache, which would count against the run's memory at once
+// for every cut.
+class TextPeek {
+  public:
+    TextPeek(std::string_view text, int fd) : text_(text), fd_(fd) {}
+
+    // The text from `at` on, `length` bytes at most (fewer only at its end or when the file
+    // cannot be read there).
+    std::string_view At(std::size_t at, std::size_t length) {
+        if (at >= text_.size()) return {};
+        length = std::min(length, text_.size() - at);
+        if (fd_ < 0) return text_.substr(at, length);
+        buffer_.resize(length);
+        std::size_t got = 0;
+        while (got < length) {
+            const ssize_t n =
+                ::pread(fd_, buffer_.data() + got, length - got, static_cast<off_t>(at + got));
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        return {buffer_.data(), got};
+    }
+
+  private:
+    std::string_view text_;
+    int fd_;
+    std::vector<char> buffer_;
+};
+
 // Where the text is cut into chunks: every `bytes` or so, at a line start (with
 // `seekTriangles`, at the first line nearby that starts with a triangle's keyword, where the
-// mesh body's reading most likely stands between two tokens).
+// mesh body's reading most likely stands between two tokens). Where the cuts stand changes
+// only how the work is shared, never what the scan gives.
 std::vector<std::unique_ptr<Chunk>> CutIntoChunks(std::string_view text, std::size_t bytes,
-                                                  bool seekTriangles) {
+                                                  bool seekTriangles, int fd) {
     std::vector<std::unique_ptr<Chunk>> chunks;
-    const char* const s = text.data();
     const std::size_t n = text.size();
+    TextPeek peek(text, fd);
+    constexpr std::size_t kSeek = 64 << 10;  // how far a triangle's line is looked for
+    // The first line start after `at - 1`'s line end, or n.
     const auto lineStartFrom = [&](std::size_t at) -> std::size_t {
         if (at == 0 || at > n) return n;
-        const void* lf = std::memchr(s + at - 1, '\n', n - (at - 1));
-        return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - s) + 1 : n;
+        for (std::size_t from = at - 1; from < n; from += kSeek) {
+            const std::string_view part = peek.At(from, kSeek);
+            if (part.empty()) return n;
+            const std::size_t lf = part.find('\n');
+            if (lf != std::string_view::npos) return from + lf + 1;
+        }
+        return n;
     };
-    const auto startsTriangle = [&](std::size_t at) {
-        while (at < n && (s[at] == ' ' || s[at] == '\t')) ++at;
-        const std::string_view rest = text.substr(at, 16);
+    // Whether `line` (a stretch of text from a line start) starts with a triangle's keyword.
+    const auto startsTriangle = [](std::string_view line) {
+        std::size_t at = 0;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        const std::string_view rest = line.substr(at, 16);
         for (const std::string_view word :
              {std::string_view("smooth_triangle"), std::string_view("triangle")}) {
             if (rest.substr(0, word.size()) != word) continue;
-            const std::size_t after = at + word.size();
-            if (after >= n) return false;
-            const char c = s[after];
+            if (word.size() >= rest.size()) return false;
+            const char c = rest[word.size()];
             return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigitChar(c) ||
                      c == '_');
         }
         return false;
     };
-    constexpr std::size_t kSeek = 64 << 10;  // how far a triangle's line is looked for
     std::size_t at = bytes;
     while (at < n) {
         std::size_t start = lineStartFrom(at);
         if (start >= n) break;
         if (seekTriangles) {
-            for (std::size_t line = start; line < n && line - start < kSeek;
-                 line = lineStartFrom(line + 1)) {
-                if (startsTriangle(line)) {
-                    start = line;
+            // The lines that start within kSeek of the cut, each looked at over its first
+            // bytes (a triangle's keyword after a few blanks).
+            constexpr std::size_t kLook = 256;
+            const std::string_view near = peek.At(start, kSeek + kLook);
+            for (std::size_t line = 0; line < near.size() && line < kSeek;) {
+                if (startsTriangle(near.substr(line, kLook))) {
+                    start += line;
                     break;
                 }
+                const std::size_t lf = near.find('\n', line);
+                if (lf == std::string_view::npos) break;
+                line = lf + 1;
             }
         }
         auto chunk = std::make_unique<Chunk>();
@@ -2067,8 +2117,10 @@ void WholeScanner::Run() {
 }
 
 // Fails only when the user stopped the scan; the scan is then emptied.
+// `fd` is the file that `text` maps (-1 for a text in memory), kept open for the scan.
 Status ScanText(std::string_view text, const std::string& name, ScanResult& scan,
-                Controls& controls, const ScanThreads& options, bool mapped = false) {
+                Controls& controls, const ScanThreads& options, int fd = -1) {
+    const bool mapped = fd >= 0;
     WholeScanner scanner(text, name, scan, controls, mapped);
     const int threads = ThreadsToUse(options.threads);
     std::size_t bytes = options.chunkBytes;
@@ -2080,14 +2132,8 @@ Status ScanText(std::string_view text, const std::string& name, ScanResult& scan
     }
     std::unique_ptr<ChunkReading> chunks;
     if (threads > 1 && text.size() > bytes) {
-        std::vector<std::unique_ptr<Chunk>> cut = CutIntoChunks(text, bytes, options.seekTriangles);
-        if (mapped) {
-            // Finding the cuts mapped the pages around each (a whole large block of the page
-            // cache at a time): they go until the readings come there.
-            const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-            (void)::madvise(const_cast<char*>(text.data()), text.size() / page * page,
-                            MADV_DONTNEED);
-        }
+        std::vector<std::unique_ptr<Chunk>> cut =
+            CutIntoChunks(text, bytes, options.seekTriangles, fd);
         chunks =
             std::make_unique<ChunkReading>(text, name, controls, mapped, std::move(cut), threads);
         scanner.UseChunks(chunks.get(), threads);
@@ -2141,13 +2187,16 @@ Status ScanWholeMeshes(const std::string& path, ScanResult& scan, Controls& cont
         return ScanText({}, BaseName(path), scan, controls, threads);
     }
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    const int mapError = errno;
-    ::close(fd);
-    if (map == MAP_FAILED) return fail(Status::FromErrno(mapError));
+    if (map == MAP_FAILED) {
+        const int mapError = errno;
+        ::close(fd);
+        return fail(Status::FromErrno(mapError));
+    }
     (void)::madvise(map, size, MADV_SEQUENTIAL);
     const Status scanned = ScanText(std::string_view(static_cast<const char*>(map), size),
-                                    BaseName(path), scan, controls, threads, true);
+                                    BaseName(path), scan, controls, threads, fd);
     ::munmap(map, size);
+    ::close(fd);
     return scanned;
 }
 
