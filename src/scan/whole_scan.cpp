@@ -2149,6 +2149,9 @@ Status ScanText(std::string_view text, const std::string& name, ScanResult& scan
         ClearScan(scan);
         return Status::Cancelled();
     }
+    // Nothing is looked up in the pool until a conversion bakes a moved mesh, which makes
+    // the table again: until then it would only take memory.
+    scan.pool.DropTable();
     if (!scan.meshes.empty()) DeriveViewValues(scan);
     return Status::Success();
 }
