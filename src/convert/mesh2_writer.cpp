@@ -94,7 +94,7 @@ class LineWriter {
 
     template <class Line>
     void Write(std::int64_t count, std::size_t room, const Line& line) {
-        constexpr std::int64_t kBatch = 4096;  // lines
+        constexpr std::int64_t kBatch = 16384;  // lines
         if (threads_ == 1 || count < 2 * kBatch) {
             for (std::int64_t i = 0; i < count && !progress_.Stopped(); ++i) {
                 progress_.Step();
