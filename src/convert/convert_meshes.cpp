@@ -1,6 +1,7 @@
 #include "convert/convert_meshes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -10,7 +11,9 @@
 
 #include "convert/mesh2_writer.h"
 #include "convert/tail_plan.h"
+#include "state/thread_count.h"
 #include "state/transform.h"
+#include "state/worker_threads.h"
 #include "text/format.h"
 #include "text/text_file.h"
 
@@ -175,6 +178,174 @@ void BakeMesh(AppState& state, std::size_t m) {
     }
 }
 
+// The conversion's progress: a report at every `step` corners of the `total` indexed, as
+// "Converting to mesh2. (N%)"; false once the user has stopped it at a report.
+class IndexProgress {
+  public:
+    IndexProgress(Controls& controls, std::int64_t total)
+        : controls_(controls), total_(total), step_(total / 100 + 1), next_(step_) {}
+
+    // The first `done` corners are indexed: the reports up to there.
+    bool ReachedCorner(std::int64_t done) {
+        while (next_ <= done) {
+            const auto at = static_cast<double>(next_);
+            const auto total = static_cast<double>(total_);
+            next_ += step_;
+            controls_.SetProgress(static_cast<float>(at * 100 / total));
+            controls_.SetMessage("Converting to mesh2. (" + FormatValue(at / total, "0%") + ")");
+            if (controls_.CancelRequested()) return false;
+        }
+        return true;
+    }
+    // The corner count of the next report.
+    std::int64_t NextReport() const { return next_; }
+
+  private:
+    Controls& controls_;
+    std::int64_t total_;
+    std::int64_t step_;
+    std::int64_t next_;
+};
+
+// The included meshes' output corners, in order, as runs of rows.
+struct CornerRun {
+    const CornerRow* rows;
+    std::int64_t begin;  // the index of its first corner among all output corners
+    std::int64_t count;
+};
+
+std::vector<CornerRun> OutputCornerRuns(const AppState& state) {
+    std::vector<CornerRun> runs;
+    std::int64_t begin = 0;
+    for (std::size_t m = 0; m < state.scan.meshes.size(); ++m) {
+        const MeshRow& mesh = state.scan.meshes[m];
+        if (!mesh.included || mesh.faceCount == 0) continue;
+        runs.push_back({OutputCorners(state, m), begin, 3 * mesh.faceCount});
+        begin += 3 * mesh.faceCount;
+    }
+    return runs;
+}
+
+// Index (above) for every output corner, one corner after another.
+bool IndexInOrder(AppState& state, const std::vector<CornerRun>& runs, IndexProgress& progress) {
+    ConversionResult& out = state.conversion;
+    std::int64_t k = 0;
+    for (const CornerRun& run : runs) {
+        const CornerRow* corner = run.rows;
+        const std::int64_t end = k + run.count;
+        while (k < end) {
+            // Up to the next progress report without a test per corner.
+            const std::int64_t stop = std::min(end, progress.NextReport());
+            for (; k < stop; ++k, ++corner) {
+                Index(corner->vertex, out.vertexRemap, out.vertices);
+                Index(corner->normal, out.normalRemap, out.normals);
+            }
+            if (!progress.ReachedCorner(k)) return false;
+        }
+    }
+    return true;
+}
+
+// The same index made on `threads` threads, in passes over pieces of the corners: each id's
+// first corner (the least corner index that holds it, kept in the remap for now); the firsts
+// counted per piece; the lists written, each piece's firsts at the place the counts before it
+// give, in corner order; the remap of every listed id set to its place.
+bool IndexOnThreads(AppState& state, const std::vector<CornerRun>& runs, std::int64_t used,
+                    int threads, IndexProgress& progress) {
+    ConversionResult& out = state.conversion;
+    constexpr std::int64_t kPiece = 1 << 16;
+    const auto pieces = static_cast<std::size_t>((used + kPiece - 1) / kPiece);
+    // Calls visit(k, row) for the corners of piece p, in order.
+    const auto forPiece = [&](std::size_t p, const auto& visit) {
+        const std::int64_t from = static_cast<std::int64_t>(p) * kPiece;
+        const std::int64_t to = std::min(used, from + kPiece);
+        auto run = std::upper_bound(runs.begin(), runs.end(), from,
+                                    [](std::int64_t k, const CornerRun& r) { return k < r.begin; });
+        --run;
+        for (std::int64_t k = from; k < to; ++run) {
+            const std::int64_t end = std::min(to, run->begin + run->count);
+            const CornerRow* row = run->rows + (k - run->begin);
+            for (; k < end; ++k, ++row) visit(static_cast<std::uint32_t>(k), *row);
+        }
+    };
+    // One pass: every piece on some thread; the calling thread reports the corners done, a
+    // pass standing for a third of the conversion.
+    std::atomic<bool> stopped{false};
+    int pass = 0;
+    const auto runPass = [&](const auto& work) {
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> finished{0};
+        RunOnThreads(threads, [&](int t) {
+            for (std::size_t p;
+                 !stopped.load(std::memory_order_relaxed) && (p = next.fetch_add(1)) < pieces;) {
+                work(p);
+                const std::size_t done = finished.fetch_add(1) + 1;
+                if (t != 0) continue;
+                const std::int64_t corners =
+                    std::min(used, static_cast<std::int64_t>(done) * kPiece);
+                if (!progress.ReachedCorner((pass * used + corners) / 3))
+                    stopped.store(true, std::memory_order_relaxed);
+            }
+        });
+        ++pass;
+        return !stopped.load(std::memory_order_relaxed);
+    };
+    const auto lower = [](std::uint32_t& first, std::uint32_t k) {
+        std::atomic_ref<std::uint32_t> at(first);
+        std::uint32_t now = at.load(std::memory_order_relaxed);
+        while (k < now && !at.compare_exchange_weak(now, k, std::memory_order_relaxed)) {
+        }
+    };
+    std::uint32_t* const vertexFirst = out.vertexRemap.data();
+    std::uint32_t* const normalFirst = out.normalRemap.data();
+    if (!runPass([&](std::size_t p) {
+            forPiece(p, [&](std::uint32_t k, const CornerRow& row) {
+                lower(vertexFirst[row.vertex], k);
+                lower(normalFirst[row.normal], k);
+            });
+        }))
+        return false;
+    std::vector<std::int64_t> vertexAt(pieces + 1, 0), normalAt(pieces + 1, 0);
+    if (!runPass([&](std::size_t p) {
+            std::int64_t v = 0, n = 0;
+            forPiece(p, [&](std::uint32_t k, const CornerRow& row) {
+                v += vertexFirst[row.vertex] == k;
+                n += normalFirst[row.normal] == k;
+            });
+            vertexAt[p + 1] = v;
+            normalAt[p + 1] = n;
+        }))
+        return false;
+    for (std::size_t p = 0; p < pieces; ++p) {
+        vertexAt[p + 1] += vertexAt[p];
+        normalAt[p + 1] += normalAt[p];
+    }
+    out.vertices.resize_for_overwrite(static_cast<std::size_t>(vertexAt[pieces]));
+    out.normals.resize_for_overwrite(static_cast<std::size_t>(normalAt[pieces]));
+    if (!runPass([&](std::size_t p) {
+            std::uint32_t* v = out.vertices.data() + vertexAt[p];
+            std::uint32_t* n = out.normals.data() + normalAt[p];
+            forPiece(p, [&](std::uint32_t k, const CornerRow& row) {
+                if (vertexFirst[row.vertex] == k) *v++ = row.vertex;
+                if (normalFirst[row.normal] == k) *n++ = row.normal;
+            });
+        }))
+        return false;
+    const auto shares = static_cast<std::size_t>(threads);
+    RunOnThreads(threads, [&](int t) {
+        const auto share = static_cast<std::size_t>(t);
+        for (const auto* list : {&out.vertices, &out.normals}) {
+            std::uint32_t* const remap = list == &out.vertices ? vertexFirst : normalFirst;
+            const std::size_t size = list->size();
+            const std::size_t from = size * share / shares;
+            const std::size_t to = size * (share + 1) / shares;
+            for (std::size_t r = from; r < to; ++r)
+                remap[(*list)[r]] = static_cast<std::uint32_t>(r);
+        }
+    });
+    return progress.ReachedCorner(used);
+}
+
 }  // namespace
 
 Status ConvertMeshes(AppState& state, Controls& controls) {
@@ -220,34 +391,17 @@ Status ConvertMeshes(AppState& state, Controls& controls) {
     state.conversion.vertices.clear();
     state.conversion.normals.clear();
 
-    const std::int64_t step = used / 100 + 1;
-    std::int64_t nextReport = step;
-    std::int64_t k = 0;
-    for (std::int64_t m = 0; m < state.scan.MeshCount(); ++m) {
-        const MeshRow& mesh = state.scan.meshes[static_cast<std::size_t>(m)];
-        if (!mesh.included) continue;
-        const CornerRow* corner = OutputCorners(state, static_cast<std::size_t>(m));
-        const std::int64_t end = k + 3 * mesh.faceCount;
-        while (k < end) {
-            // Up to the next progress report without a test per corner.
-            const std::int64_t stop = std::min(end, nextReport);
-            for (; k < stop; ++k, ++corner) {
-                Index(corner->vertex, state.conversion.vertexRemap, state.conversion.vertices);
-                Index(corner->normal, state.conversion.normalRemap, state.conversion.normals);
-            }
-            if (k == nextReport) {
-                nextReport += step;
-                const auto done = static_cast<double>(k);
-                const auto total = static_cast<double>(used);
-                controls.SetProgress(static_cast<float>(done * 100 / total));
-                controls.SetMessage("Converting to mesh2. (" + FormatValue(done / total, "0%") +
-                                    ")");
-                if (controls.CancelRequested()) {
-                    controls.SetProgress(0);
-                    return Status::Cancelled();
-                }
-            }
-        }
+    // Several threads for a conversion of some size: corner indices fit the remaps' 32 bits.
+    constexpr std::int64_t kParallel = 1 << 18;
+    const int threads = ThreadsToUse(state.scanThreads);
+    IndexProgress progress(controls, used);
+    const std::vector<CornerRun> runs = OutputCornerRuns(state);
+    const bool indexed = threads > 1 && used >= kParallel && used < std::int64_t{VectorPool::kNoId}
+                             ? IndexOnThreads(state, runs, used, threads, progress)
+                             : IndexInOrder(state, runs, progress);
+    if (!indexed) {
+        controls.SetProgress(0);
+        return Status::Cancelled();
     }
     if (Status written = WriteMesh2File(state, controls); !written.ok()) {
         controls.SetProgress(0);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <regex>
 
 #include "convert_fixture.h"
@@ -207,6 +208,62 @@ INSTANTIATE_TEST_SUITE_P(Corners, ProgressCadence,
                                          CadenceCase{1, 1},       // every corner
                                          CadenceCase{34, 2},      // 102 corners
                                          CadenceCase{400, 13}));  // 1,200 corners
+
+// Enough corners for the index to be made on several threads. Vertices repeat near and far
+// (a text's first corner may stand in any piece of the corners), some texts are vertices and
+// normals both, and a mesh between two included ones is left out: the lists, the remaps and
+// the progress reports are those of one thread, and a stop at a report stops it.
+TEST(ConvertMeshes, ThreadsIndexAsOneThreadDoes) {
+    ConvertFixture f;
+    std::mt19937 random(11);
+    for (int m = 0; m < 4; ++m) {
+        std::vector<Corner> corners;
+        for (int k = 0; k < 3 * 40000; ++k) {
+            const auto a = random() % 60000;
+            const auto b = random() % 3000;
+            corners.push_back({"<" + std::to_string(a) + ".0, 1.0, 0.0>",
+                               b < 300 ? "<" + std::to_string(b) + ".0, 1.0, 0.0>"
+                                       : "<0.0, " + std::to_string(b) + ".0, 1.0>"});
+        }
+        f.AddMesh(corners, 0, m != 1);
+    }
+    struct Index {
+        std::vector<std::uint32_t> vertices, normals, vertexRemap, normalRemap;
+        std::vector<std::string> messages;
+        std::vector<float> values;
+    };
+    const auto indexWith = [&](int threads) {
+        f.state.scanThreads = threads;
+        f.controls.calls.clear();
+        EXPECT_TRUE(ConvertMeshes(f.state, f.controls).ok()) << threads;
+        const ConversionResult& c = f.state.conversion;
+        const auto list = [](const PodVector<std::uint32_t>& v) {
+            return std::vector<std::uint32_t>(v.begin(), v.end());
+        };
+        const Reports reports = ConversionReports(f.controls.calls);
+        return Index{list(c.vertices),    list(c.normals),  list(c.vertexRemap),
+                     list(c.normalRemap), reports.messages, reports.values};
+    };
+    const Index one = indexWith(1);
+    EXPECT_GT(one.vertices.size(), 50000u);
+    EXPECT_EQ(one.messages.size(), 99u);  // 360,000 corners, a report every 3,601
+    for (const int threads : {2, 7}) {
+        const Index many = indexWith(threads);
+        EXPECT_TRUE(many.vertices == one.vertices) << threads;
+        EXPECT_TRUE(many.normals == one.normals) << threads;
+        EXPECT_TRUE(many.vertexRemap == one.vertexRemap) << threads;
+        EXPECT_TRUE(many.normalRemap == one.normalRemap) << threads;
+        EXPECT_EQ(many.messages, one.messages) << threads;
+        EXPECT_EQ(many.values, one.values) << threads;
+    }
+
+    f.state.outFile.path = f.dir.Write("kept.inc", "old\n");
+    f.controls.cancelAsks = 0;
+    f.controls.cancelAfter = 10;  // among the conversion's reports
+    EXPECT_EQ(ConvertMeshes(f.state, f.controls).reason, Status::Cancelled().reason);
+    EXPECT_EQ(test::ReadWholeFile(f.state.outFile.path), "old\n");
+    EXPECT_EQ(f.controls.progressValues.back(), 0.0f);
+}
 
 TEST(ConvertMeshes, WritingReportsAboutAHundredTimes) {
     ConvertFixture f;
