@@ -244,10 +244,19 @@ void VectorPool::Join(const std::vector<Run>& runs, int threads, VectorPool& out
     out.Clear();
     ids.release();
     if (n == 0) return;
+    // The run of position p: from the run where p's block of positions starts, the few runs
+    // that start within the block (a shard's comparisons ask for it twice each, too often for
+    // a search through all the runs).
+    constexpr unsigned kBlockBits = 12;
+    std::vector<std::uint32_t> blockRun((n >> kBlockBits) + 1);
+    for (std::size_t b = 0, r = 0; b < blockRun.size(); ++b) {
+        while (r + 1 < runs.size() && starts[r + 1] <= b << kBlockBits) ++r;
+        blockRun[b] = static_cast<std::uint32_t>(r);
+    }
     const auto runOf = [&](std::size_t p) {
-        return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), p) -
-                                        starts.begin()) -
-               1;
+        std::size_t r = blockRun[p >> kBlockBits];
+        while (starts[r + 1] <= p) ++r;
+        return r;
     };
 
     // The hash bits of every text of every pool: kept by the pool (DropTable), or taken from
