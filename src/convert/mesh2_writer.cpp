@@ -269,11 +269,16 @@ class OutputFaces {
     }
     // Face `f`: its three output corner rows, its mesh's row and the row of its first corner
     // in the scan's corner table. The faces are asked for in order within a batch, so the run
-    // found last is tried first.
+    // after the one found last, and that one, are tried first.
     void Find(std::int64_t f, const CornerRow*& corners, std::size_t& mesh, std::int64_t& first,
               std::size_t& hint) const {
-        if (hint >= runs_.size() || f < runs_[hint].begin ||
-            (hint + 1 < runs_.size() && f >= runs_[hint + 1].begin)) {
+        const auto within = [&](std::size_t run) {
+            return run < runs_.size() && f >= runs_[run].begin &&
+                   (run + 1 == runs_.size() || f < runs_[run + 1].begin);
+        };
+        if (within(hint + 1)) {
+            ++hint;  // the next run: where a mesh of few faces ends
+        } else if (!within(hint)) {
             const auto after = std::upper_bound(
                 runs_.begin(), runs_.end(), f,
                 [](std::int64_t face, const Run& run) { return face < run.begin; });

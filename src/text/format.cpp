@@ -52,6 +52,15 @@ std::string FormatValue(double value, std::string_view pattern) {
         return out;
     }
     if (pattern == "000") {
+        if (value >= 0 && value < 1e15 && value == std::floor(value)) {
+            // A count (a mesh's number in its name): its digits, at least three.
+            char buffer[24];
+            const std::size_t length = static_cast<std::size_t>(
+                PutDigits(buffer, static_cast<std::uint64_t>(value)) - buffer);
+            out.assign(length < 3 ? 3 - length : 0, '0');
+            out.append(buffer, length);
+            return out;
+        }
         std::string digits = Fixed(value, 0, 0, false, false);
         const bool negative = !digits.empty() && digits[0] == '-';
         if (negative) digits.erase(0, 1);
