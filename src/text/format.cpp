@@ -52,7 +52,7 @@ std::string FormatValue(double value, std::string_view pattern) {
         return out;
     }
     if (pattern == "000") {
-        if (value >= 0 && value < 1e15 && value == std::floor(value)) {
+        if (!std::signbit(value) && value < 1e15 && value == std::floor(value)) {
             // A count (a mesh's number in its name): its digits, at least three.
             char buffer[24];
             const std::size_t length = static_cast<std::size_t>(

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{0.25, " (0.0%)", " (25.0%)"}, PatternCase{4.0 / 6.0, " (0.0%)", " (66.7%)"},
         PatternCase{1.0 / 6.0, " (0.0%)", " (16.7%)"}, PatternCase{0, "000", "000"},
         PatternCase{7, "000", "007"}, PatternCase{42, "000", "042"},
-        PatternCase{1000, "000", "1000"}));
+        PatternCase{1000, "000", "1000"}, PatternCase{41.6, "000", "042"}));
 
 TEST(FormatValue, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(FormatValue(2.5, "#,0"), "3");
