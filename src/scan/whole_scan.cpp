@@ -383,7 +383,11 @@ class WholeScanner {
     // Reads `chunk` as the body of a mesh from its start (on a pool thread: nothing of
     // controls is called), up to its first token at or after its end, or to the first token
     // that is not a triangle or that a mesh body's reading does not pass over.
-    void ReadChunk(Chunk& chunk, const std::atomic<bool>& stop);
+    // `tableSlots` is the largest table a chunk of this text has needed so far: the chunk's
+    // pool starts with one of that size (the chunks of a file are much alike), and it is
+    // raised to this chunk's.
+    void ReadChunk(Chunk& chunk, const std::atomic<bool>& stop,
+                   std::atomic<std::size_t>& tableSlots);
 
   private:
     // -- progress
@@ -659,13 +663,14 @@ class ChunkReading {
     std::size_t next_ = 0;      // the next chunk to read
     std::size_t released_ = 0;  // chunks before it are no more needed
     bool stop_ = false;
-    std::atomic<bool> stopping_{false};  // stop_, read without the lock
+    std::atomic<bool> stopping_{false};       // stop_, read without the lock
+    std::atomic<std::size_t> tableSlots_{0};  // the largest table of a chunk's pool so far
 };
 
 void ChunkReading::Read(std::size_t i) {
     Chunk& chunk = *chunks_[i];
     WholeScanner scanner(text_, name_, chunk.scan, controls_, mapped_);
-    scanner.ReadChunk(chunk, stopping_);
+    scanner.ReadChunk(chunk, stopping_, tableSlots_);
 }
 
 // The bytes of a text at a few places, for finding where it is cut. A mapped file's bytes are
@@ -1432,7 +1437,8 @@ void WholeScanner::FinishRow(RowTally& tally) {
 
 // ---- chunks read ahead --------------------------------------------------------------------
 
-void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
+void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop,
+                             std::atomic<std::size_t>& tableSlots) {
     chunk_ = &chunk;
     // Bounds that any number widens, so that they join the file's bounds as the sequential
     // reading would have widened those (the chunk is never the file's first triangle).
@@ -1444,6 +1450,7 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
     const std::size_t bytes = chunk.end - chunk.start;
     scan_.corners.reserve(bytes / 32);
     scan_.pool.Reserve(bytes / 32);
+    scan_.pool.ReserveTable(tableSlots.load(std::memory_order_relaxed));
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     // The chunk's pages are read in and handed back in small stretches as it goes (behind it
     // only those wholly its own), so that few of them are in memory at once.
@@ -1483,7 +1490,11 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop) {
             break;
         }
     }
-    quick_.Settle(scan_);    // the ids; the last fast triangle's area is checked by the taker
+    quick_.Settle(scan_);  // the ids; the last fast triangle's area is checked by the taker
+    const std::size_t slots = scan_.pool.TableSlots();
+    for (std::size_t most = tableSlots.load(std::memory_order_relaxed);
+         slots > most && !tableSlots.compare_exchange_weak(most, slots);) {
+    }
     scan_.pool.DropTable();  // nothing is interned into it again: it waits to be joined
     chunk.faces = tally.faces;
     chunk.flat = tally.flat;

@@ -581,6 +581,13 @@ void VectorPool::Grow() {
             slots_[FirstSlot(slots_, slot, [](std::uint64_t) { return false; })] = slot;
 }
 
+void VectorPool::ReserveTable(std::size_t count) {
+    if (!values_.empty() || !slots_.empty() || count < 1024 || (count & (count - 1)) != 0) return;
+    slots_.reserve(count);
+    slots_.AdviseLargePages();
+    slots_.assign(count, kEmptySlot);
+}
+
 void VectorPool::Clear() {
     values_.release();
     formats_.release();

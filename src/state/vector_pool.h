@@ -102,6 +102,12 @@ class VectorPool {
 
     // Forgets every text; ids start again at 0.
     void Clear();
+    // For a pool without texts: a table of `count` slots (a power of two) at once, so that
+    // it does not grow through the sizes before (a pool that will hold about as many texts as
+    // one before it held). The ids are the same whatever the table's size.
+    void ReserveTable(std::size_t count);
+    // The slots of the table (0 without one).
+    std::size_t TableSlots() const { return slots_.size(); }
     // Room for `texts` texts' numbers and decimal counts, so that they do not grow step by step.
     void Reserve(std::size_t texts) {
         values_.reserve(texts);

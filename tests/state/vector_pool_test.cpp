@@ -115,6 +115,11 @@ TEST(VectorPool, RoundTripsRandomCanonicalTextsThroughGrowth) {
         }
     };
     VectorPool pool;
+    // A pool whose table was made at its full size at once gives the same ids; a table asked
+    // for once there are texts is not made.
+    VectorPool reserved;
+    reserved.ReserveTable(1 << 15);
+    ASSERT_EQ(reserved.TableSlots(), std::size_t{1} << 15);
     std::vector<std::string> texts;
     std::vector<std::uint32_t> ids;
     for (int i = 0; i < 20000; ++i) {
@@ -125,9 +130,13 @@ TEST(VectorPool, RoundTripsRandomCanonicalTextsThroughGrowth) {
             text = CanonicalVector(number(), number(), number());
         }
         const std::uint32_t id = pool.Intern(text);
+        ASSERT_EQ(reserved.Intern(text), id) << i;
         texts.push_back(text);
         ids.push_back(id);
     }
+    const std::size_t slots = pool.TableSlots();
+    pool.ReserveTable(slots * 4);
+    EXPECT_EQ(pool.TableSlots(), slots);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         ASSERT_EQ(pool.Text(ids[i]), texts[i]);
         ASSERT_EQ(pool.Find(texts[i]), ids[i]);
