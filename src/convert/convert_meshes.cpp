@@ -207,32 +207,13 @@ class IndexProgress {
     std::int64_t next_;
 };
 
-// The included meshes' output corners, in order, as runs of rows.
-struct CornerRun {
-    const CornerRow* rows;
-    std::int64_t begin;  // the index of its first corner among all output corners
-    std::int64_t count;
-};
-
-std::vector<CornerRun> OutputCornerRuns(const AppState& state) {
-    std::vector<CornerRun> runs;
-    std::int64_t begin = 0;
-    for (std::size_t m = 0; m < state.scan.meshes.size(); ++m) {
-        const MeshRow& mesh = state.scan.meshes[m];
-        if (!mesh.included || mesh.faceCount == 0) continue;
-        runs.push_back({OutputCorners(state, m), begin, 3 * mesh.faceCount});
-        begin += 3 * mesh.faceCount;
-    }
-    return runs;
-}
-
 // Index (above) for every output corner, one corner after another.
-bool IndexInOrder(AppState& state, const std::vector<CornerRun>& runs, IndexProgress& progress) {
+bool IndexInOrder(AppState& state, const std::vector<OutputRun>& runs, IndexProgress& progress) {
     ConversionResult& out = state.conversion;
     std::int64_t k = 0;
-    for (const CornerRun& run : runs) {
-        const CornerRow* corner = run.rows;
-        const std::int64_t end = k + run.count;
+    for (const OutputRun& run : runs) {
+        const CornerRow* corner = run.corners;
+        const std::int64_t end = k + 3 * run.faces;
         while (k < end) {
             // Up to the next progress report without a test per corner.
             const std::int64_t stop = std::min(end, progress.NextReport());
@@ -250,7 +231,7 @@ bool IndexInOrder(AppState& state, const std::vector<CornerRun>& runs, IndexProg
 // first corner (the least corner index that holds it, kept in the remap for now); the firsts
 // counted per piece; the lists written, each piece's firsts at the place the counts before it
 // give, in corner order; the remap of every listed id set to its place.
-bool IndexOnThreads(AppState& state, const std::vector<CornerRun>& runs, std::int64_t used,
+bool IndexOnThreads(AppState& state, const std::vector<OutputRun>& runs, std::int64_t used,
                     int threads, IndexProgress& progress) {
     ConversionResult& out = state.conversion;
     constexpr std::int64_t kPiece = 1 << 16;
@@ -259,12 +240,14 @@ bool IndexOnThreads(AppState& state, const std::vector<CornerRun>& runs, std::in
     const auto forPiece = [&](std::size_t p, const auto& visit) {
         const std::int64_t from = static_cast<std::int64_t>(p) * kPiece;
         const std::int64_t to = std::min(used, from + kPiece);
-        auto run = std::upper_bound(runs.begin(), runs.end(), from,
-                                    [](std::int64_t k, const CornerRun& r) { return k < r.begin; });
+        auto run = std::upper_bound(
+            runs.begin(), runs.end(), from,
+            [](std::int64_t k, const OutputRun& r) { return k < 3 * r.firstFace; });
         --run;
         for (std::int64_t k = from; k < to; ++run) {
-            const std::int64_t end = std::min(to, run->begin + run->count);
-            const CornerRow* row = run->rows + (k - run->begin);
+            const std::int64_t begin = 3 * run->firstFace;
+            const std::int64_t end = std::min(to, begin + 3 * run->faces);
+            const CornerRow* row = run->corners + (k - begin);
             for (; k < end; ++k, ++row) visit(static_cast<std::uint32_t>(k), *row);
         }
     };
@@ -395,7 +378,7 @@ Status ConvertMeshes(AppState& state, Controls& controls) {
     constexpr std::int64_t kParallel = 1 << 18;
     const int threads = ThreadsToUse(state.scanThreads);
     IndexProgress progress(controls, used);
-    const std::vector<CornerRun> runs = OutputCornerRuns(state);
+    const std::vector<OutputRun> runs = OutputRuns(state);
     const bool indexed = threads > 1 && used >= kParallel && used < std::int64_t{VectorPool::kNoId}
                              ? IndexOnThreads(state, runs, used, threads, progress)
                              : IndexInOrder(state, runs, progress);

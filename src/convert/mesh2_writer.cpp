@@ -240,65 +240,45 @@ const TextureRow* UsedTexture(const AppState& state, int row, int lastRow) {
     return texture.listPosition > 0 ? &texture : nullptr;
 }
 
-// Calls `face(corners, mesh, first)` for every face of the included meshes, in table order:
-// `corners` points at its three output corner rows, `mesh` is its mesh's row and `first` the
-// row of its first corner in the scan's corner table.
+// Calls `face(first)` for every output face, in order: `first` is the row of its first
+// corner in the scan's corner table.
 template <class Face>
-void ForEachOutputFace(const AppState& state, Face&& face) {
-    for (std::int64_t m = 0; m < state.scan.MeshCount(); ++m) {
-        const MeshRow& mesh = state.scan.meshes[static_cast<std::size_t>(m)];
-        if (!mesh.included) continue;
-        const CornerRow* c = OutputCorners(state, static_cast<std::size_t>(m));
-        std::int64_t first = mesh.firstCorner;
-        for (std::int64_t i = 0; i < mesh.faceCount; ++i, c += 3, first += 3)
-            face(c, static_cast<std::size_t>(m), first);
-    }
+void ForEachOutputFace(const std::vector<OutputRun>& runs, Face&& face) {
+    for (const OutputRun& run : runs)
+        for (std::int64_t i = 0; i < run.faces; ++i) face(run.firstCorner + 3 * i);
 }
 
-// The output faces by their index: the included meshes' runs of faces, in table order.
+// The output faces by their index, in the runs of the included meshes.
 class OutputFaces {
   public:
-    explicit OutputFaces(const AppState& state) {
-        std::int64_t begin = 0;
-        for (std::size_t m = 0; m < state.scan.meshes.size(); ++m) {
-            const MeshRow& mesh = state.scan.meshes[m];
-            if (!mesh.included || mesh.faceCount == 0) continue;
-            runs_.push_back({OutputCorners(state, m), m, mesh.firstCorner, begin});
-            begin += mesh.faceCount;
-        }
-    }
+    explicit OutputFaces(const std::vector<OutputRun>& runs) : runs_(runs) {}
+
     // Face `f`: its three output corner rows, its mesh's row and the row of its first corner
     // in the scan's corner table. The faces are asked for in order within a batch, so the run
     // after the one found last, and that one, are tried first.
     void Find(std::int64_t f, const CornerRow*& corners, std::size_t& mesh, std::int64_t& first,
               std::size_t& hint) const {
         const auto within = [&](std::size_t run) {
-            return run < runs_.size() && f >= runs_[run].begin &&
-                   (run + 1 == runs_.size() || f < runs_[run + 1].begin);
+            return run < runs_.size() && f >= runs_[run].firstFace &&
+                   (run + 1 == runs_.size() || f < runs_[run + 1].firstFace);
         };
         if (within(hint + 1)) {
             ++hint;  // the next run: where a mesh of few faces ends
         } else if (!within(hint)) {
             const auto after = std::upper_bound(
                 runs_.begin(), runs_.end(), f,
-                [](std::int64_t face, const Run& run) { return face < run.begin; });
+                [](std::int64_t face, const OutputRun& run) { return face < run.firstFace; });
             hint = static_cast<std::size_t>(after - runs_.begin()) - 1;
         }
-        const Run& run = runs_[hint];
-        const std::int64_t k = f - run.begin;
+        const OutputRun& run = runs_[hint];
+        const std::int64_t k = f - run.firstFace;
         corners = run.corners + 3 * k;
         mesh = run.mesh;
-        first = run.first + 3 * k;
+        first = run.firstCorner + 3 * k;
     }
 
   private:
-    struct Run {
-        const CornerRow* corners;
-        std::size_t mesh;
-        std::int64_t first;
-        std::int64_t begin;  // the output index of its first face
-    };
-    std::vector<Run> runs_;
+    const std::vector<OutputRun>& runs_;
 };
 
 // The texture rows of the triangles' own textures: for each of scan.textureNames, the row of
@@ -318,7 +298,7 @@ struct UvIndex {
     std::uint32_t none = VectorPool::kNoId;  // the output index of a corner without uv
 };
 
-UvIndex IndexUvs(const AppState& state) {
+UvIndex IndexUvs(const AppState& state, const std::vector<OutputRun>& runs) {
     UvIndex index;
     const ScanResult& scan = state.scan;
     if (scan.cornerUvs.empty()) return index;
@@ -330,7 +310,7 @@ UvIndex IndexUvs(const AppState& state) {
     for (std::size_t i = 0; i < scan.uvTexts.size() && zero < 0; ++i)
         if (scan.uvTexts[i] == kZero) zero = static_cast<std::int32_t>(i);
     bool any = false;
-    ForEachOutputFace(state, [&](const CornerRow*, std::size_t, std::int64_t first) {
+    ForEachOutputFace(runs, [&](std::int64_t first) {
         for (std::int64_t k = first; k < first + 3; ++k) {
             const std::int32_t given = scan.cornerUvs[static_cast<std::size_t>(k)];
             if (given >= 0) any = true;
@@ -399,7 +379,8 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
         WriteVectorBlock(writer, lines, state.scan.pool, state.conversion.normals,
                          "  normal_vectors{");
 
-    const UvIndex uvs = IndexUvs(state);
+    const std::vector<OutputRun> runs = OutputRuns(state);
+    const UvIndex uvs = IndexUvs(state, runs);
     if (!uvs.texts.empty()) {
         writer.WriteLine("  uv_vectors{");
         WriteCountLine(writer, static_cast<std::int64_t>(uvs.texts.size()));
@@ -448,7 +429,7 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
     // mapped through the conversion's remaps as they are written.
     writer.WriteLine("  face_indices{");
     WriteCountLine(writer, faces);
-    const OutputFaces outputFaces(state);
+    const OutputFaces outputFaces(runs);
     // A triangle's own textures win over its mesh's: one index when its three corners share
     // one, else three.
     const std::vector<int> triangleRows = TriangleTextureRows(state);
@@ -521,7 +502,7 @@ Status WriteMesh2File(AppState& state, Controls& controls) {
         writer.WriteLine("  uv_indices{");
         WriteCountLine(writer, faces);
         std::int64_t f = 0;
-        ForEachOutputFace(state, [&](const CornerRow*, std::size_t, std::int64_t first) {
+        ForEachOutputFace(runs, [&](std::int64_t first) {
             std::uint32_t at[3];
             for (int i = 0; i < 3; ++i) {
                 const std::int32_t uv = state.scan.cornerUvs[static_cast<std::size_t>(first + i)];

@@ -79,6 +79,18 @@ bool IsModifier(BodyItemKind kind) {
            kind == BodyItemKind::Transform;
 }
 
+std::vector<OutputRun> OutputRuns(const AppState& state) {
+    std::vector<OutputRun> runs;
+    std::int64_t face = 0;
+    for (std::size_t m = 0; m < state.scan.meshes.size(); ++m) {
+        const MeshRow& mesh = state.scan.meshes[m];
+        if (!mesh.included || mesh.faceCount == 0) continue;
+        runs.push_back({OutputCorners(state, m), m, mesh.firstCorner, face, mesh.faceCount});
+        face += mesh.faceCount;
+    }
+    return runs;
+}
+
 int OwnTextureItem(const MeshRow& mesh) {
     int found = -1;
     for (std::size_t i = 0; i < mesh.tail.size(); ++i) {

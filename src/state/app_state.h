@@ -255,4 +255,18 @@ inline const CornerRow* OutputCorners(const AppState& state, std::size_t mesh) {
     return state.scan.corners.data() + state.scan.meshes[mesh].firstCorner;
 }
 
+// An included mesh with faces as the conversion writes it: its output corner rows
+// (OutputCorners), its row, the row of its first corner in the scan's table, and where its
+// faces stand among the output faces (those of the included meshes, in table order).
+struct OutputRun {
+    const CornerRow* corners;
+    std::size_t mesh;
+    std::int64_t firstCorner;
+    std::int64_t firstFace;
+    std::int64_t faces;
+};
+
+// The runs of the output faces: the included meshes with faces, in table order.
+std::vector<OutputRun> OutputRuns(const AppState& state);
+
 }  // namespace polyknit
