@@ -378,10 +378,15 @@ Status ConvertMeshes(AppState& state, Controls& controls) {
     constexpr std::int64_t kParallel = 1 << 18;
     const int threads = ThreadsToUse(state.scanThreads);
     IndexProgress progress(controls, used);
-    const std::vector<OutputRun> runs = OutputRuns(state);
-    const bool indexed = threads > 1 && used >= kParallel && used < std::int64_t{VectorPool::kNoId}
-                             ? IndexOnThreads(state, runs, used, threads, progress)
-                             : IndexInOrder(state, runs, progress);
+    const bool parallel =
+        threads > 1 && used >= kParallel && used < std::int64_t{VectorPool::kNoId};
+    bool indexed = false;
+    {
+        // Gone before the write, which makes its own (a run per mesh: many for small meshes).
+        const std::vector<OutputRun> runs = OutputRuns(state);
+        indexed = parallel ? IndexOnThreads(state, runs, used, threads, progress)
+                           : IndexInOrder(state, runs, progress);
+    }
     if (!indexed) {
         controls.SetProgress(0);
         return Status::Cancelled();
