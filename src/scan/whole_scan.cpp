@@ -719,14 +719,20 @@ std::vector<std::unique_ptr<Chunk>> CutIntoChunks(std::string_view text, std::si
     const std::size_t n = text.size();
     TextPeek peek(text, fd);
     constexpr std::size_t kSeek = 64 << 10;  // how far a triangle's line is looked for
-    // The first line start after `at - 1`'s line end, or n.
+    // The first line start after the line end (LF, CR LF or a lone CR) that begins at or
+    // after `at - 1`, or n. A CR right before the cut's LF is never split from it.
     const auto lineStartFrom = [&](std::size_t at) -> std::size_t {
         if (at == 0 || at > n) return n;
         for (std::size_t from = at - 1; from < n; from += kSeek) {
             const std::string_view part = peek.At(from, kSeek);
             if (part.empty()) return n;
-            const std::size_t lf = part.find('\n');
-            if (lf != std::string_view::npos) return from + lf + 1;
+            const std::size_t end = part.find_first_of("\r\n");
+            if (end == std::string_view::npos) continue;
+            if (part[end] == '\n') return from + end + 1;
+            const std::size_t after = from + end + 1;  // after the CR: a LF may follow
+            const std::string_view next =
+                end + 1 < part.size() ? part.substr(end + 1, 1) : peek.At(after, 1);
+            return !next.empty() && next[0] == '\n' ? after + 1 : after;
         }
         return n;
     };
@@ -759,9 +765,11 @@ std::vector<std::unique_ptr<Chunk>> CutIntoChunks(std::string_view text, std::si
                     start += line;
                     break;
                 }
-                const std::size_t lf = near.find('\n', line);
-                if (lf == std::string_view::npos) break;
-                line = lf + 1;
+                // The next line: after a LF, or after a CR that no LF follows (a CR at the
+                // end of the look is passed over; its line is not looked at).
+                const std::size_t end = near.find_first_of("\r\n", line);
+                if (end == std::string_view::npos || end + 1 >= near.size()) break;
+                line = end + (near[end] == '\r' && near[end + 1] == '\n' ? 2 : 1);
             }
         }
         auto chunk = std::make_unique<Chunk>();

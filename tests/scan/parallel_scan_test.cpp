@@ -244,6 +244,10 @@ TEST(ParallelScan, LongMeshesOfEachStyle) {
         "  triangle { <%.4e, %.4e, 1.5>, <%.4e, 0, 1.5>, <0, %.4e, 0> }\n",
         "\ttriangle { <%.4f, %.4f, 1.5>, <%.4f, 0, 1.5>, <0, %.4f, 0> }\r\n",
         "  triangle {\n    <%.8f, %.8f, 1.5>,\n    <%.8f, 0, 1.5>,\n    <0, %.8f, 0>\n  }\n",
+        // Lone CR line ends, on one line and over several.
+        "smooth_triangle { <%.4f, %.4f, 1.5>, <0, 0, 1>, <%.4f, 0, 1.5>, <0, 1, 0>, <0, %.4f, 0>, "
+        "<1, 0, 0> }\r",
+        "  triangle {\r    <%.8f, %.8f, 1.5>,\r    <%.8f, 0, 1.5>,\r    <0, %.8f, 0>\r  }\r",
     };
     for (const char* style : styles) {
         std::string text = "#declare Big = mesh {\n";
