@@ -320,19 +320,25 @@ struct PageWindow {
 
 // ---- chunks read ahead --------------------------------------------------------------------
 
-// A stretch of the text read ahead by a thread as the body of a mesh, into tables of its own.
-// Its lines count from 1 at `start`.
-struct Chunk {
+// A stretch of a chunk that its thread read as the body of a mesh, from a line start up to a
+// token where a mesh body's reading stops. Its lines count from 1 at `start`; its rows, texts
+// and names are the chunk's tables from where the part before it left them.
+struct ChunkPart {
     std::size_t start = 0;  // a line start: its reading begins there
-    std::size_t end = 0;    // tokens that begin from here on are the next chunk's
-
-    // What its reading gives.
-    ScanResult scan;
+    std::size_t stop = 0;   // where its reading stopped, before a token
+    PovLexState stopState;
+    std::size_t rowsBegin = 0;  // its corner rows in the chunk's table
+    std::size_t rowsEnd = 0;
+    std::size_t textsEnd = 0;  // the chunk's pool, texture names and uv texts after it
+    std::size_t textureNamesEnd = 0;
+    std::size_t uvTextsEnd = 0;
+    Bounds vertices;  // what its own triangles widen
+    Bounds normals;
+    LeftOutTriangles leftOut;
+    LeftOutTriangles zeroArea;
     std::int64_t faces = 0;
     std::int64_t flat = 0;
     std::vector<std::int64_t> dropped;  // its corner rows of fast triangles of zero area
-    std::size_t stop = 0;               // where its reading stopped, before a token
-    PovLexState stopState;
     // The first point where its reading checks the area of the fast triangle before
     // (CheckFastArea): the file's reading checks its own open one there, so that the count
     // of zero-area triangles goes in the order of the sequential reading.
@@ -341,6 +347,26 @@ struct Chunk {
     std::int64_t zeroAfterLine = 0;  // the line of the first one after it
     std::int64_t openRow = -1;       // its last fast triangle, its area not yet checked
     std::int64_t openLine = 0;
+};
+
+// A stretch of the text read ahead by a thread into tables of its own: as the body of a mesh
+// from its start, and again from each later line in it that starts with a triangle's keyword
+// after a stop (the end of a mesh's body, another mesh's start), in parts. The file's reading
+// takes the parts over in order, each where it arrives at its start in a mesh body.
+struct Chunk {
+    std::size_t start = 0;  // a line start: its reading begins there
+    std::size_t end = 0;    // tokens that begin from here on are the next chunk's
+
+    // What its reading gives.
+    ScanResult scan;
+    std::vector<ChunkPart> parts;
+
+    // Its taking over by the file's reading.
+    std::uint32_t place = 0;               // where its texts stand among all texts
+    std::size_t pool = 0;                  // its pool among those taken
+    std::size_t poolSizeAfter = 0;         // the file's pool after its last part taken
+    std::vector<std::int32_t> textureMap;  // its texture names' and uv texts' indices in
+    std::vector<std::int32_t> uvMap;       // the file's, for those taken so far
 
     std::atomic<std::size_t> reached{0};  // how far its reading has come, for the progress
     std::atomic<bool> unwanted{false};    // the file's reading passed its start: not taken over
@@ -386,8 +412,9 @@ class WholeScanner {
     // `tableSlots` is the largest table a chunk of this text has needed so far: the chunk's
     // pool starts with one of that size (the chunks of a file are much alike), and it is
     // raised to this chunk's.
+    // It is read in at most 1 + its bytes / partBytes parts.
     void ReadChunk(Chunk& chunk, const std::atomic<bool>& stop,
-                   std::atomic<std::size_t>& tableSlots);
+                   std::atomic<std::size_t>& tableSlots, std::size_t partBytes);
 
   private:
     // -- progress
@@ -451,7 +478,10 @@ class WholeScanner {
 
     // -- chunks read ahead
     void TakeChunks(RowTally& tally);
-    void Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine);
+    void Adopt(Chunk& chunk, std::size_t index, RowTally& tally, std::int64_t startLine);
+    // Where the next part to take over starts (the next chunk's start, or a later part of the
+    // chunk whose first part was taken).
+    std::size_t NextTakeStart() const;
     void ReleasePassedChunks();
     void MarkTakenRows();
     void JoinTakenTexts();
@@ -500,12 +530,13 @@ class WholeScanner {
     std::unordered_map<std::string, std::int32_t> uvIndex_;
     ChunkReading* chunks_ = nullptr;  // the chunks read ahead, or none
     std::size_t nextChunk_ = 0;       // the first of them not yet taken over or passed
-    Chunk* chunk_ = nullptr;          // the chunk this scanner reads (on a pool thread)
+    std::size_t nextPart_ = 0;        // its next part to take over
+    ChunkPart* part_ = nullptr;       // the chunk's part this scanner reads (on a pool thread)
     // The texts of the chunks taken over, joined into the pool once the reading ends (by
     // several threads); a text's place among all texts is counted through the pool's and the
-    // chunks' in the order the file gives them, and takenBreaks_[k] is the pool's size when
-    // chunk k was taken over. A taken row marked before the join holds kTakenText | the place
-    // of its text.
+    // chunks' in the order the file gives them: takenRuns_[k] is the k-th part taken over, the
+    // pool's size then and the part's new texts in its chunk's pool. A taken row marked before
+    // the join holds kTakenText | the place of its text.
     static constexpr std::uint32_t kTakenText = 0x80000000u;
     // The corner rows of a chunk taken over: they stand at `at` in the file's table, whose
     // room is held for them but not written until the texts are joined (then, on all threads,
@@ -518,7 +549,13 @@ class WholeScanner {
     };
     std::vector<TakenRows> takenRows_;
     std::vector<VectorPool> takenPools_;
-    std::vector<std::uint32_t> takenBreaks_;
+    struct TakenRun {
+        std::uint32_t poolBreak;  // the pool's size when the part was taken over
+        std::size_t pool;         // in takenPools_
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+    std::vector<TakenRun> takenRuns_;
     std::size_t takenTexts_ = 0;
     bool fastTaken_ = false;      // the open fast triangle is a taken chunk's
     bool fastTakenZero_ = false;  // and its area, found from the chunk's texts, is 0
@@ -531,13 +568,14 @@ class WholeScanner {
 class ChunkReading {
   public:
     ChunkReading(std::string_view text, const std::string& name, Controls& controls, bool mapped,
-                 std::vector<std::unique_ptr<Chunk>> chunks, int threads)
+                 std::vector<std::unique_ptr<Chunk>> chunks, int threads, std::size_t partBytes)
         : text_(text),
           name_(name),
           controls_(controls),
           mapped_(mapped),
           chunks_(std::move(chunks)),
-          window_(4 * static_cast<std::size_t>(threads)) {
+          window_(4 * static_cast<std::size_t>(threads)),
+          partBytes_(partBytes) {
         try {
             for (int t = 1; t < threads; ++t) threads_.Start([this] { Work(); });
         } catch (const std::system_error&) {
@@ -633,7 +671,9 @@ class ChunkReading {
     }
     static void Forget(Chunk& chunk) {
         ClearScan(chunk.scan);
-        std::vector<std::int64_t>().swap(chunk.dropped);
+        std::vector<ChunkPart>().swap(chunk.parts);
+        std::vector<std::int32_t>().swap(chunk.textureMap);
+        std::vector<std::int32_t>().swap(chunk.uvMap);
     }
     void Work() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -657,6 +697,7 @@ class ChunkReading {
     bool mapped_;
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::size_t window_;
+    std::size_t partBytes_;
     ThreadGroup threads_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -670,7 +711,7 @@ class ChunkReading {
 void ChunkReading::Read(std::size_t i) {
     Chunk& chunk = *chunks_[i];
     WholeScanner scanner(text_, name_, chunk.scan, controls_, mapped_);
-    scanner.ReadChunk(chunk, stopping_, tableSlots_);
+    scanner.ReadChunk(chunk, stopping_, tableSlots_, partBytes_);
 }
 
 // The bytes of a text at a few places, for finding where it is cut. A mapped file's bytes are
@@ -709,6 +750,35 @@ class TextPeek {
     std::vector<char> buffer_;
 };
 
+// Whether `line` (a stretch of text from a line start) starts with a triangle's keyword after
+// blanks and tabs.
+bool StartsTriangle(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    const std::string_view rest = line.substr(at, 16);
+    for (const std::string_view word :
+         {std::string_view("smooth_triangle"), std::string_view("triangle")}) {
+        if (rest.substr(0, word.size()) != word) continue;
+        if (word.size() >= rest.size()) return false;
+        const char c = rest[word.size()];
+        return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigitChar(c) || c == '_');
+    }
+    return false;
+}
+
+// The first line that starts after `from` and before `end` with a triangle's keyword (line
+// ends LF, CR LF and a lone CR), or `end`.
+std::size_t NextTriangleLine(std::string_view text, std::size_t from, std::size_t end) {
+    const std::string_view within = text.substr(0, end);
+    for (std::size_t at = from; at < end;) {
+        const std::size_t eol = within.find_first_of("\r\n", at);
+        if (eol == std::string_view::npos || eol + 1 >= end) return end;
+        at = eol + (text[eol] == '\r' && text[eol + 1] == '\n' ? 2 : 1);
+        if (at < end && StartsTriangle(text.substr(at, 32))) return at;
+    }
+    return end;
+}
+
 // Where the text is cut into chunks: every `bytes` or so, at a line start (with
 // `seekTriangles`, at the first line nearby that starts with a triangle's keyword, where the
 // mesh body's reading most likely stands between two tokens). Where the cuts stand changes
@@ -736,21 +806,6 @@ std::vector<std::unique_ptr<Chunk>> CutIntoChunks(std::string_view text, std::si
         }
         return n;
     };
-    // Whether `line` (a stretch of text from a line start) starts with a triangle's keyword.
-    const auto startsTriangle = [](std::string_view line) {
-        std::size_t at = 0;
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-        const std::string_view rest = line.substr(at, 16);
-        for (const std::string_view word :
-             {std::string_view("smooth_triangle"), std::string_view("triangle")}) {
-            if (rest.substr(0, word.size()) != word) continue;
-            if (word.size() >= rest.size()) return false;
-            const char c = rest[word.size()];
-            return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigitChar(c) ||
-                     c == '_');
-        }
-        return false;
-    };
     std::size_t at = bytes;
     while (at < n) {
         std::size_t start = lineStartFrom(at);
@@ -761,7 +816,7 @@ std::vector<std::unique_ptr<Chunk>> CutIntoChunks(std::string_view text, std::si
             constexpr std::size_t kLook = 256;
             const std::string_view near = peek.At(start, kSeek + kLook);
             for (std::size_t line = 0; line < near.size() && line < kSeek;) {
-                if (startsTriangle(near.substr(line, kLook))) {
+                if (StartsTriangle(near.substr(line, kLook))) {
                     start += line;
                     break;
                 }
@@ -793,7 +848,7 @@ void WholeScanner::FollowReading() {
     // most likely takes it over without reading it.
     std::size_t limit = text_.size();
     if (chunks_ && nextChunk_ < chunks_->Count())
-        limit = std::min(limit, (chunks_->At(nextChunk_).start + page - 1) / page * page);
+        limit = std::min(limit, (NextTakeStart() + page - 1) / page * page);
     pages_.Follow(text_, at, limit, kStretch);
 }
 
@@ -1211,9 +1266,9 @@ void WholeScanner::SettleQuick() {
 // The last fast triangle's area, now that its texts have their ids: one of zero area is
 // noted for removal when its row is finished.
 void WholeScanner::CheckFastArea() {
-    if (chunk_ && !chunk_->settles) {
-        chunk_->settles = true;
-        chunk_->zeroBefore = scan_.zeroArea.count;
+    if (part_ && !part_->settles) {
+        part_->settles = true;
+        part_->zeroBefore = scan_.zeroArea.count;
     }
     if (fastRow_ < 0) return;
     const auto r = static_cast<std::size_t>(fastRow_);
@@ -1229,8 +1284,8 @@ void WholeScanner::CheckFastArea() {
 }
 
 void WholeScanner::NoteZeroArea(std::int64_t line) {
-    if (chunk_ && chunk_->settles && scan_.zeroArea.count == chunk_->zeroBefore)
-        chunk_->zeroAfterLine = line;
+    if (part_ && part_->settles && scan_.zeroArea.count == part_->zeroBefore)
+        part_->zeroAfterLine = line;
     if (scan_.zeroArea.count++ == 0) scan_.zeroArea.firstLine = line;
 }
 
@@ -1446,12 +1501,7 @@ void WholeScanner::FinishRow(RowTally& tally) {
 // ---- chunks read ahead --------------------------------------------------------------------
 
 void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop,
-                             std::atomic<std::size_t>& tableSlots) {
-    chunk_ = &chunk;
-    // Bounds that any number widens, so that they join the file's bounds as the sequential
-    // reading would have widened those (the chunk is never the file's first triangle).
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    scan_.vertices = scan_.normals = {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+                             std::atomic<std::size_t>& tableSlots, std::size_t partBytes) {
     initialise_ = false;
     // Room for the rows and texts of a chunk of the usual kinds at once (untouched room costs
     // no memory), so that its tables are not moved again and again as they grow.
@@ -1468,57 +1518,92 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop,
     const auto followReading = [&](std::size_t at) {
         if (mapped_) pages.Follow(text_, at, last, kStretch);
     };
-    lexer_.Restore({chunk.start, PovLexState{}});
-    followReading(chunk.start);
-    RowTally tally;
-    for (std::uint32_t step = 1;; ++step) {
-        if (step % 64 == 0) {
-            chunk.reached.store(lexer_.Offset(), std::memory_order_relaxed);
-            if (stop.load(std::memory_order_relaxed) ||
-                chunk.unwanted.load(std::memory_order_relaxed))
+    const std::size_t mostParts = 1 + bytes / std::max<std::size_t>(1, partBytes);
+    bool stopped = false;
+    for (std::size_t start = chunk.start; start < chunk.end && !stopped;) {
+        ChunkPart& part = chunk.parts.emplace_back();
+        part_ = &part;
+        part.start = start;
+        part.rowsBegin = scan_.corners.size();
+        // Bounds that any number widens, so that they join the file's bounds as the sequential
+        // reading would have widened those (a part is never the file's first triangle).
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        scan_.vertices = scan_.normals = {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+        scan_.leftOut = {};
+        scan_.zeroArea = {};
+        fastRow_ = -1;
+        lexer_.Restore({start, PovLexState{}});
+        followReading(start);
+        RowTally tally;
+        for (std::uint32_t step = 1;; ++step) {
+            if (step % 64 == 0) {
+                chunk.reached.store(lexer_.Offset(), std::memory_order_relaxed);
+                if (stop.load(std::memory_order_relaxed) ||
+                    chunk.unwanted.load(std::memory_order_relaxed)) {
+                    stopped = true;
+                    break;
+                }
+                followReading(lexer_.Offset());
+            }
+            const PovLexer::Mark mark = lexer_.Save();
+            const PovToken token = lexer_.Next();
+            const bool stops =
+                token.kind == PovTokenKind::End || token.kind == PovTokenKind::Unterminated ||
+                token.kind == PovTokenKind::Directive || token.IsPunct('}') ||
+                static_cast<std::size_t>(token.text.data() - text_.data()) >= chunk.end;
+            if (stops) {
+                lexer_.Restore(mark);
                 break;
-            followReading(lexer_.Offset());
+            }
+            // What a mesh body's reading passes over, it passes over; a word other than a
+            // triangle's keyword is left to the file's reading.
+            if (token.kind != PovTokenKind::Word) continue;
+            const bool smooth = token.text == "smooth_triangle";
+            if ((!smooth && token.text != "triangle") || !ReadTriangle(smooth, token.line, tally)) {
+                lexer_.Restore(mark);
+                break;
+            }
         }
-        const PovLexer::Mark mark = lexer_.Save();
-        const PovToken token = lexer_.Next();
-        const bool stops = token.kind == PovTokenKind::End ||
-                           token.kind == PovTokenKind::Unterminated ||
-                           token.kind == PovTokenKind::Directive || token.IsPunct('}') ||
-                           static_cast<std::size_t>(token.text.data() - text_.data()) >= chunk.end;
-        if (stops) {
-            lexer_.Restore(mark);
-            break;
-        }
-        // What a mesh body's reading passes over, it passes over; a word other than a
-        // triangle's keyword is left to the file's reading.
-        if (token.kind != PovTokenKind::Word) continue;
-        const bool smooth = token.text == "smooth_triangle";
-        if ((!smooth && token.text != "triangle") || !ReadTriangle(smooth, token.line, tally)) {
-            lexer_.Restore(mark);
-            break;
-        }
+        quick_.Settle(scan_);  // the ids; the last fast triangle's area is checked by the taker
+        part.stop = lexer_.Offset();
+        part.stopState = lexer_.State();
+        part.rowsEnd = scan_.corners.size();
+        part.textsEnd = scan_.pool.Size();
+        part.textureNamesEnd = scan_.textureNames.size();
+        part.uvTextsEnd = scan_.uvTexts.size();
+        part.vertices = scan_.vertices;
+        part.normals = scan_.normals;
+        part.leftOut = scan_.leftOut;
+        part.zeroArea = scan_.zeroArea;
+        part.faces = tally.faces;
+        part.flat = tally.flat;
+        part.dropped = std::move(tally.dropped);
+        part.openRow = fastRow_;
+        part.openLine = fastLine_;
+        if (chunk.parts.size() >= mostParts) break;
+        start = NextTriangleLine(text_, part.stop, chunk.end);
     }
-    quick_.Settle(scan_);  // the ids; the last fast triangle's area is checked by the taker
+    part_ = nullptr;
     const std::size_t slots = scan_.pool.TableSlots();
     for (std::size_t most = tableSlots.load(std::memory_order_relaxed);
          slots > most && !tableSlots.compare_exchange_weak(most, slots);) {
     }
     scan_.pool.DropTable();  // nothing is interned into it again: it waits to be joined
-    chunk.faces = tally.faces;
-    chunk.flat = tally.flat;
-    chunk.dropped = std::move(tally.dropped);
-    chunk.openRow = fastRow_;
-    chunk.openLine = fastLine_;
-    chunk.stop = lexer_.Offset();
-    chunk.stopState = lexer_.State();
     chunk.reached.store(chunk.end, std::memory_order_relaxed);
     // The rest of its pages go back at once: the file's reading goes on after it.
-    if (mapped_) pages.HandBack(text_, chunk.stop / page * page);
+    if (mapped_) pages.HandBack(text_, chunk.parts.back().stop / page * page);
+}
+
+std::size_t WholeScanner::NextTakeStart() const {
+    const Chunk& chunk = chunks_->At(nextChunk_);
+    return nextPart_ == 0 ? chunk.start : chunk.parts[nextPart_].start;
 }
 
 void WholeScanner::ReleasePassedChunks() {
-    while (nextChunk_ < chunks_->Count() && chunks_->At(nextChunk_).start < lexer_.Offset())
+    while (nextChunk_ < chunks_->Count() && NextTakeStart() < lexer_.Offset()) {
         chunks_->Release(nextChunk_++);
+        nextPart_ = 0;
+    }
 }
 
 void WholeScanner::TakeChunks(RowTally& tally) {
@@ -1526,75 +1611,105 @@ void WholeScanner::TakeChunks(RowTally& tally) {
         ReleasePassedChunks();
         if (nextChunk_ >= chunks_->Count()) return;
         Chunk& chunk = chunks_->At(nextChunk_);
-        // The reading stands between two tokens of a mesh body; the chunk's tables are its
-        // own reading's when only white space lies between here and the chunk's start (and
+        // The reading stands between two tokens of a mesh body; the part's tables are its
+        // own reading's when only white space lies between here and the part's start (and
         // the file's first triangle, which sets the bounds, has been read).
+        const std::size_t start = NextTakeStart();
         const char* s = text_.data();
         std::size_t at = lexer_.Offset();
         std::int64_t line = lexer_.Line();
-        if (initialise_ || chunk.start >= text_.size()) return;
-        while (at < chunk.start) {
+        if (initialise_ || start >= text_.size()) return;
+        while (at < start) {
             const char c = s[at];
             if (c == '\n') {
                 ++line;
             } else if (c == '\r') {
                 ++line;
-                if (at + 1 < chunk.start && s[at + 1] == '\n') ++at;
+                if (at + 1 < start && s[at + 1] == '\n') ++at;
             } else if (!IsBlankChar(c)) {
                 return;
             }
             ++at;
         }
-        const bool ready = chunks_->WaitFor(nextChunk_, [this] {
-            if (AskCancel()) return true;
-            ShowDone();
-            return false;
-        });
-        if (!ready) return;
-        Adopt(chunk, tally, line);
-        chunks_->Release(nextChunk_++);
+        if (nextPart_ == 0) {
+            const bool ready = chunks_->WaitFor(nextChunk_, [this] {
+                if (AskCancel()) return true;
+                ShowDone();
+                return false;
+            });
+            if (!ready) return;
+        } else {
+            // The reading met texts of its own since the part before (those still waiting
+            // for their ids counted): the chunk's texts would no longer follow each other
+            // among all texts. It reads on by itself.
+            quick_.Settle(scan_);
+            if (scan_.pool.Size() != chunk.poolSizeAfter) {
+                chunks_->Release(nextChunk_++);
+                nextPart_ = 0;
+                continue;
+            }
+        }
+        Adopt(chunk, nextPart_, tally, line);
+        if (++nextPart_ == chunk.parts.size()) {
+            chunks_->Release(nextChunk_++);
+            nextPart_ = 0;
+        }
         Progress();
     }
 }
 
-// Joins a chunk's column of indices into the file's names (textures or uv texts): the names new
-// to the file are added in order, and the chunk's rows follow the file's rows.
+// Joins a part's column of indices into the file's names (textures or uv texts): the names
+// its chunk met first in it, names[map.size(), namesEnd), are added to the file's in order
+// where new to them (`map` takes each chunk name's index in the file's), and the part's rows,
+// rows[begin, begin + count) where the chunk's column reaches, follow the file's rows.
 template <class Index>
-void JoinIndexColumn(const std::vector<std::string>& names, const PodVector<std::int32_t>& rows,
-                     Index& index, std::vector<std::string>& fileNames,
+void JoinIndexColumn(const std::vector<std::string>& names, std::size_t namesEnd,
+                     std::vector<std::int32_t>& map, const PodVector<std::int32_t>& rows,
+                     std::size_t begin, Index& index, std::vector<std::string>& fileNames,
                      PodVector<std::int32_t>& fileRows, std::size_t before, std::size_t count) {
-    if (rows.empty()) {
+    for (std::size_t k = map.size(); k < namesEnd; ++k) {
+        auto [it, added] = index.try_emplace(names[k], static_cast<std::int32_t>(fileNames.size()));
+        if (added) fileNames.push_back(names[k]);
+        map.push_back(it->second);
+    }
+    std::size_t end = std::min(rows.size(), begin + count);
+    // Rows of the chunk's column that hold no index (filled in for a later part's) do not
+    // start the file's column: it is empty while no triangle has a texture or uv.
+    if (end > begin && fileRows.empty() &&
+        std::all_of(rows.begin() + begin, rows.begin() + end,
+                    [](std::int32_t row) { return row < 0; }))
+        end = begin;
+    if (end <= begin) {
         if (!fileRows.empty()) fileRows.resize(before + count, -1);
         return;
     }
-    std::vector<std::int32_t> map(names.size());
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        auto [it, added] = index.try_emplace(names[k], static_cast<std::int32_t>(fileNames.size()));
-        if (added) fileNames.push_back(names[k]);
-        map[k] = it->second;
-    }
     fileRows.resize(before, -1);
-    for (const std::int32_t row : rows)
-        fileRows.push_back(row < 0 ? -1 : map[static_cast<std::size_t>(row)]);
+    for (std::size_t r = begin; r < end; ++r)
+        fileRows.push_back(rows[r] < 0 ? -1 : map[static_cast<std::size_t>(rows[r])]);
     fileRows.resize(before + count, -1);
 }
 
-void WholeScanner::Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine) {
+void WholeScanner::Adopt(Chunk& chunk, std::size_t index, RowTally& tally, std::int64_t startLine) {
     const auto fileLine = [&](std::int64_t line) { return startLine + line - 1; };
-    const ScanResult& part = chunk.scan;
+    const ChunkPart& part = chunk.parts[index];
+    const ScanResult& tables = chunk.scan;
     quick_.Settle(scan_);  // the texts read before take their ids first
 
-    // The chunk's texts stand after the pool's so far: their ids come when the reading ends.
-    const auto place = static_cast<std::uint32_t>(scan_.pool.Size() + takenTexts_);
+    // The chunk's texts stand after the pool's so far (its parts' texts follow each other:
+    // the pool is the same as when its first part was taken); their ids come when the
+    // reading ends.
+    const bool first = index == 0;
+    if (first) chunk.place = static_cast<std::uint32_t>(scan_.pool.Size() + takenTexts_);
     const std::size_t before = scan_.corners.size();
-    const std::size_t count = part.corners.size();
+    const std::size_t count = part.rowsEnd - part.rowsBegin;
     if (before + count > scan_.corners.capacity())  // grown by half, not row by row
         scan_.corners.reserve(std::max(before + count, scan_.corners.capacity() * 3 / 2));
     scan_.corners.resize_for_overwrite(before + count);  // written once the texts are joined
-    JoinIndexColumn(part.textureNames, part.cornerTextures, textureIndex_, scan_.textureNames,
+    JoinIndexColumn(tables.textureNames, part.textureNamesEnd, chunk.textureMap,
+                    tables.cornerTextures, part.rowsBegin, textureIndex_, scan_.textureNames,
                     scan_.cornerTextures, before, count);
-    JoinIndexColumn(part.uvTexts, part.cornerUvs, uvIndex_, scan_.uvTexts, scan_.cornerUvs, before,
-                    count);
+    JoinIndexColumn(tables.uvTexts, part.uvTextsEnd, chunk.uvMap, tables.cornerUvs, part.rowsBegin,
+                    uvIndex_, scan_.uvTexts, scan_.cornerUvs, before, count);
 
     const auto join = [](Bounds& bounds, const Bounds& more) {
         if (more.min.x < bounds.min.x) bounds.min.x = more.min.x;
@@ -1616,34 +1731,52 @@ void WholeScanner::Adopt(Chunk& chunk, RowTally& tally, std::int64_t startLine) 
         if (scan_.zeroArea.count == 0) scan_.zeroArea.firstLine = fileLine(line);
         scan_.zeroArea.count += n;
     };
-    if (chunk.settles) {
-        addZeroArea(chunk.zeroBefore, part.zeroArea.firstLine);
+    if (part.settles) {
+        addZeroArea(part.zeroBefore, part.zeroArea.firstLine);
         CheckFastArea();  // where the sequential reading checks its open fast triangle
-        addZeroArea(part.zeroArea.count - chunk.zeroBefore, chunk.zeroAfterLine);
+        addZeroArea(part.zeroArea.count - part.zeroBefore, part.zeroAfterLine);
     } else {
         addZeroArea(part.zeroArea.count, part.zeroArea.firstLine);
     }
 
-    tally.faces += chunk.faces;
-    tally.flat += chunk.flat;
-    for (const std::int64_t row : chunk.dropped)
-        tally.dropped.push_back(static_cast<std::int64_t>(before) + row);
-    if (chunk.openRow >= 0) {
-        fastRow_ = static_cast<std::int64_t>(before) + chunk.openRow;
-        fastLine_ = fileLine(chunk.openLine);
+    tally.faces += part.faces;
+    tally.flat += part.flat;
+    const auto row = [&](std::int64_t r) {
+        return static_cast<std::int64_t>(before) + r - static_cast<std::int64_t>(part.rowsBegin);
+    };
+    for (const std::int64_t dropped : part.dropped) tally.dropped.push_back(row(dropped));
+    const VectorPool& pool = first ? tables.pool : takenPools_[chunk.pool];
+    if (part.openRow >= 0) {
+        fastRow_ = row(part.openRow);
+        fastLine_ = fileLine(part.openLine);
         fastTally_ = &tally;
         fastTaken_ = true;
-        const CornerRow* c = &part.corners[static_cast<std::size_t>(chunk.openRow)];
-        fastTakenZero_ = ZeroArea(part.pool.Values(c[0].vertex), part.pool.Values(c[1].vertex),
-                                  part.pool.Values(c[2].vertex));
+        const CornerRow* c = &tables.corners[static_cast<std::size_t>(part.openRow)];
+        fastTakenZero_ =
+            ZeroArea(pool.Values(c[0].vertex), pool.Values(c[1].vertex), pool.Values(c[2].vertex));
     }
-    takenBreaks_.push_back(static_cast<std::uint32_t>(scan_.pool.Size()));
-    takenTexts_ += part.pool.Size();
-    takenPools_.push_back(std::move(chunk.scan.pool));
-    takenRows_.push_back({before, place, std::move(chunk.scan.corners)});
-    PovLexState state = chunk.stopState;
+    const std::size_t textsBegin = first ? 0 : chunk.parts[index - 1].textsEnd;
+    if (first) chunk.pool = takenPools_.size();
+    takenRuns_.push_back({static_cast<std::uint32_t>(scan_.pool.Size()), chunk.pool,
+                          static_cast<std::uint32_t>(textsBegin),
+                          static_cast<std::uint32_t>(part.textsEnd - textsBegin)});
+    takenTexts_ += part.textsEnd - textsBegin;
+    if (first) takenPools_.push_back(std::move(chunk.scan.pool));
+    // A chunk read in one part gives its rows; a part of several takes a copy of its own.
+    PodVector<CornerRow> rows;
+    if (chunk.parts.size() == 1) {
+        rows = std::move(chunk.scan.corners);
+    } else {
+        rows.resize_for_overwrite(count);
+        if (count > 0)
+            std::memcpy(rows.data(), tables.corners.data() + part.rowsBegin,
+                        count * sizeof(CornerRow));
+    }
+    takenRows_.push_back({before, chunk.place, std::move(rows)});
+    chunk.poolSizeAfter = scan_.pool.Size();
+    PovLexState state = part.stopState;
     state.line = fileLine(state.line);
-    lexer_.Restore({chunk.stop, state});
+    lexer_.Restore({part.stop, state});
 }
 
 void WholeScanner::MarkTakenRows() {
@@ -1662,10 +1795,10 @@ void WholeScanner::JoinTakenTexts() {
     // the chunk's; interned in that order they give the sequential reading's ids.
     std::vector<VectorPool::Run> runs;
     std::uint32_t from = 0;
-    for (std::size_t k = 0; k < takenPools_.size(); ++k) {
-        runs.push_back({&scan_.pool, from, takenBreaks_[k] - from});
-        runs.push_back({&takenPools_[k], 0, static_cast<std::uint32_t>(takenPools_[k].Size())});
-        from = takenBreaks_[k];
+    for (const TakenRun& taken : takenRuns_) {
+        runs.push_back({&scan_.pool, from, taken.poolBreak - from});
+        runs.push_back({&takenPools_[taken.pool], taken.first, taken.count});
+        from = taken.poolBreak;
     }
     runs.push_back({&scan_.pool, from, static_cast<std::uint32_t>(scan_.pool.Size()) - from});
     const std::size_t ownTexts = scan_.pool.Size();
@@ -1724,7 +1857,7 @@ void WholeScanner::JoinTakenTexts() {
     });
     takenRows_.clear();
     scan_.pool = std::move(joined);
-    takenBreaks_.clear();
+    takenRuns_.clear();
     takenTexts_ = 0;
 }
 
@@ -2153,8 +2286,8 @@ Status ScanText(std::string_view text, const std::string& name, ScanResult& scan
     if (threads > 1 && text.size() > bytes) {
         std::vector<std::unique_ptr<Chunk>> cut =
             CutIntoChunks(text, bytes, options.seekTriangles, fd);
-        chunks =
-            std::make_unique<ChunkReading>(text, name, controls, mapped, std::move(cut), threads);
+        chunks = std::make_unique<ChunkReading>(text, name, controls, mapped, std::move(cut),
+                                                threads, options.partBytes);
         scanner.UseChunks(chunks.get(), threads);
         // Room for the corner rows of a file of the usual kinds (untouched room costs no
         // memory), so that the rows of the chunks are not copied again and again as they come.

@@ -19,6 +19,9 @@ namespace polyknit {
 // (its triangles, into tables of its own); the reading in file order takes a chunk's tables
 // over where it arrives at the chunk's start inside a mesh body, and reads the text itself
 // wherever a chunk began inside something else (a comment, a string, a triangle, a union).
+// Where a chunk's reading stops (a mesh's end, another mesh's start), it reads on from the
+// next line in the chunk that starts with a triangle's keyword, as a part of its own, which
+// is taken over in turn: a file of many meshes is shared out as one large mesh is.
 // The result is the sequential reading's, table for table and id for id.
 struct ScanThreads {
     int threads = 1;             // 1: the sequential reading; 0 or less: one per hardware thread
@@ -26,6 +29,10 @@ struct ScanThreads {
     // A chunk begins at the first line on from its place that starts with a triangle's keyword,
     // when one is near; otherwise (and always without this) at the next line start.
     bool seekTriangles = true;
+    // A chunk is read in at most 1 + its bytes / partBytes parts, so that a text of short
+    // lines that each start a triangle's keyword and stop the reading at once does not make
+    // a part of each.
+    std::size_t partBytes = 1024;
 };
 
 // Scans the file at `path` into `scan` (emptied first) and shows its progress on `controls`

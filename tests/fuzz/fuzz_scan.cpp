@@ -9,7 +9,8 @@
 // file's textures, uv, modifiers, unions), those of an even size as the classic reading does.
 // A whole reading is done again with its text cut into chunks read by a few threads (chunks of
 // a few bytes, chosen by the last byte, so that cuts fall inside every kind of construct; after
-// the filler, one cut inside the input), and must give exactly the same scan.
+// the filler, one cut inside the input; a chunk read on in parts after its stops, up to one
+// per 1 to 16,384 bytes), and must give exactly the same scan.
 // The mesh2 text is written to /dev/null.
 #include <cstdint>
 #include <cstdio>
@@ -69,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         polyknit::ScanWholeMeshesInText(scene, "fuzz.inc", state.scan, controls);
         polyknit::ScanResult parallel;
         const polyknit::ScanThreads threads{2 + static_cast<int>(last % 3), chunkBytes,
-                                            (last & 0x80) != 0};
+                                            (last & 0x80) != 0,
+                                            std::size_t{1} << ((last >> 4) % 8 * 2)};
         polyknit::ScanWholeMeshesInText(scene, "fuzz.inc", parallel, controls, threads);
         const std::string difference = polyknit::test::ScanDifference(parallel, state.scan);
         if (!difference.empty()) {

@@ -218,16 +218,59 @@ TEST(ParallelScan, EveryCutGivesTheSequentialScan) {
         std::size_t bytes;
         bool seek;
         int threads;
+        std::size_t partBytes = 1024;  // below 1024: a chunk reads on in parts after a stop
     };
-    const Cut cuts[] = {{1, false, 2},   {24, false, 3}, {61, true, 4},
-                        {150, false, 4}, {150, true, 2}, {700, true, 8}};
+    const Cut cuts[] = {{1, false, 2},      {24, false, 3},      {61, true, 4},
+                        {150, false, 4},    {150, true, 2},      {700, true, 8},
+                        {61, true, 4, 1},   {150, false, 3, 1},  {700, true, 8, 1},
+                        {2000, true, 2, 1}, {2000, false, 4, 64}};
     for (std::uint64_t seed = 1; seed <= 30; ++seed) {
-        const std::string text = SceneMaker(seed).Scene();
+        // Several scenes one after the other: many meshes, so that chunks hold several.
+        std::string text = SceneMaker(seed).Scene();
+        if (seed % 3 == 0) text += SceneMaker(seed + 100).Scene() + SceneMaker(seed + 200).Scene();
         const ScanResult sequential = ScanWith(text, {1});
         for (const Cut& cut : cuts) {
-            EXPECT_TRUE(SameScan(ScanWith(text, {cut.threads, cut.bytes, cut.seek}), sequential))
+            EXPECT_TRUE(SameScan(ScanWith(text, {cut.threads, cut.bytes, cut.seek, cut.partBytes}),
+                                 sequential))
                 << "seed " << seed << ", chunks of " << cut.bytes << (cut.seek ? " seeking" : "")
-                << ", " << cut.threads << " threads";
+                << ", " << cut.threads << " threads, parts of " << cut.partBytes;
+        }
+    }
+}
+
+// Many meshes of a few hundred faces, declared or not, some with their own statements after
+// the triangles: chunks of several meshes read in parts give the sequential scan.
+TEST(ParallelScan, ManyMeshesReadInParts) {
+    std::string text;
+    char line[256];
+    for (int m = 0; m < 60; ++m) {
+        text += m % 2 ? "#declare Part" + std::to_string(m) + " = mesh {\n" : "mesh {\n";
+        for (int k = 0; k < 40 + m % 7 * 20; ++k) {
+            const double a = (k % 13) / 7.0 + m;
+            const double b = (k % 11) / 3.0;
+            std::snprintf(line, sizeof line,
+                          m % 3 ? "  smooth_triangle { <%.4f, %.4f, 1>, <0, 0, 1>, <%.4f, 0, 1>, "
+                                  "<0, 1, 0>, <0, %.4f, 0>, <1, 0, 0> }\n"
+                                : "  triangle { <%.4f, %.4f, 1>, <%.4f, 0, 1>, <0, %.4f, 0> }\n",
+                          a, b, b, a);
+            text += line;
+        }
+        if (m % 5 == 0) text += "  texture { T" + std::to_string(m % 2) + " } scale 2\n";
+        // A triangle after the mesh's end on its line: read by the file's reading itself.
+        if (m % 9 == 4)
+            text +=
+                "} mesh { smooth_triangle { <9,9,9>, <0,0,1>, <8,9,9>, <0,1,0>, "
+                "<9,8,9>, <1,0,0> }\n";
+        text += "}\n";
+    }
+    const ScanResult sequential = ScanWith(text, {1});
+    ASSERT_GT(sequential.MeshCount(), 60);
+    for (const std::size_t bytes : {std::size_t{3000}, std::size_t{20000}}) {
+        for (const std::size_t partBytes : {std::size_t{1}, std::size_t{1024}}) {
+            EXPECT_TRUE(SameScan(ScanWith(text, {4, bytes, true, partBytes}), sequential))
+                << bytes << " " << partBytes;
+            EXPECT_TRUE(SameScan(ScanWith(text, {3, bytes, false, partBytes}), sequential))
+                << bytes << " " << partBytes;
         }
     }
 }
