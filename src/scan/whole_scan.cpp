@@ -362,11 +362,12 @@ struct Chunk {
     std::vector<ChunkPart> parts;
 
     // Its taking over by the file's reading.
-    std::uint32_t place = 0;               // where its texts stand among all texts
-    std::size_t pool = 0;                  // its pool among those taken
-    std::size_t poolSizeAfter = 0;         // the file's pool after its last part taken
-    std::vector<std::int32_t> textureMap;  // its texture names' and uv texts' indices in
-    std::vector<std::int32_t> uvMap;       // the file's, for those taken so far
+    std::uint32_t place = 0;                        // where its texts stand among all texts
+    std::size_t pool = 0;                           // its pool among those taken
+    std::size_t poolSizeAfter = 0;                  // the file's pool after its last part taken
+    std::shared_ptr<PodVector<CornerRow>> corners;  // its rows, taken from `scan`
+    std::vector<std::int32_t> textureMap;           // its texture names' and uv texts' indices in
+    std::vector<std::int32_t> uvMap;                // the file's, for those taken so far
 
     std::atomic<std::size_t> reached{0};  // how far its reading has come, for the progress
     std::atomic<bool> unwanted{false};    // the file's reading passed its start: not taken over
@@ -542,10 +543,15 @@ class WholeScanner {
     // room is held for them but not written until the texts are joined (then, on all threads,
     // with their joined ids); `place` is where the chunk's texts stand among all texts.
     // Written sooner (`MarkTakenRows`) only where the reading moves rows (FinishRow).
+    // The rows are `count` of the chunk's table from `begin`; the table goes with the last
+    // of its parts' rows written.
     struct TakenRows {
         std::size_t at;
         std::uint32_t place;
-        PodVector<CornerRow> rows;
+        std::shared_ptr<PodVector<CornerRow>> table;
+        std::size_t begin;
+        std::size_t count;
+        const CornerRow* Rows() const { return table->data() + begin; }
     };
     std::vector<TakenRows> takenRows_;
     std::vector<VectorPool> takenPools_;
@@ -672,6 +678,7 @@ class ChunkReading {
     static void Forget(Chunk& chunk) {
         ClearScan(chunk.scan);
         std::vector<ChunkPart>().swap(chunk.parts);
+        chunk.corners.reset();
         std::vector<std::int32_t>().swap(chunk.textureMap);
         std::vector<std::int32_t>().swap(chunk.uvMap);
     }
@@ -1699,7 +1706,10 @@ void WholeScanner::Adopt(Chunk& chunk, std::size_t index, RowTally& tally, std::
     // the pool is the same as when its first part was taken); their ids come when the
     // reading ends.
     const bool first = index == 0;
-    if (first) chunk.place = static_cast<std::uint32_t>(scan_.pool.Size() + takenTexts_);
+    if (first) {
+        chunk.place = static_cast<std::uint32_t>(scan_.pool.Size() + takenTexts_);
+        chunk.corners = std::make_shared<PodVector<CornerRow>>(std::move(chunk.scan.corners));
+    }
     const std::size_t before = scan_.corners.size();
     const std::size_t count = part.rowsEnd - part.rowsBegin;
     if (before + count > scan_.corners.capacity())  // grown by half, not row by row
@@ -1751,7 +1761,7 @@ void WholeScanner::Adopt(Chunk& chunk, std::size_t index, RowTally& tally, std::
         fastLine_ = fileLine(part.openLine);
         fastTally_ = &tally;
         fastTaken_ = true;
-        const CornerRow* c = &tables.corners[static_cast<std::size_t>(part.openRow)];
+        const CornerRow* c = chunk.corners->data() + part.openRow;
         fastTakenZero_ =
             ZeroArea(pool.Values(c[0].vertex), pool.Values(c[1].vertex), pool.Values(c[2].vertex));
     }
@@ -1762,17 +1772,7 @@ void WholeScanner::Adopt(Chunk& chunk, std::size_t index, RowTally& tally, std::
                           static_cast<std::uint32_t>(part.textsEnd - textsBegin)});
     takenTexts_ += part.textsEnd - textsBegin;
     if (first) takenPools_.push_back(std::move(chunk.scan.pool));
-    // A chunk read in one part gives its rows; a part of several takes a copy of its own.
-    PodVector<CornerRow> rows;
-    if (chunk.parts.size() == 1) {
-        rows = std::move(chunk.scan.corners);
-    } else {
-        rows.resize_for_overwrite(count);
-        if (count > 0)
-            std::memcpy(rows.data(), tables.corners.data() + part.rowsBegin,
-                        count * sizeof(CornerRow));
-    }
-    takenRows_.push_back({before, chunk.place, std::move(rows)});
+    takenRows_.push_back({before, chunk.place, chunk.corners, part.rowsBegin, count});
     chunk.poolSizeAfter = scan_.pool.Size();
     PovLexState state = part.stopState;
     state.line = fileLine(state.line);
@@ -1782,9 +1782,10 @@ void WholeScanner::Adopt(Chunk& chunk, std::size_t index, RowTally& tally, std::
 void WholeScanner::MarkTakenRows() {
     for (TakenRows& taken : takenRows_) {
         CornerRow* out = scan_.corners.data() + taken.at;
-        for (std::size_t k = 0; k < taken.rows.size(); ++k) {
-            out[k] = {kTakenText | (taken.place + taken.rows[k].vertex),
-                      kTakenText | (taken.place + taken.rows[k].normal)};
+        const CornerRow* rows = taken.Rows();
+        for (std::size_t k = 0; k < taken.count; ++k) {
+            out[k] = {kTakenText | (taken.place + rows[k].vertex),
+                      kTakenText | (taken.place + rows[k].normal)};
         }
     }
     takenRows_.clear();
@@ -1831,8 +1832,8 @@ void WholeScanner::JoinTakenTexts() {
     std::size_t at = 0;
     for (TakenRows& taken : takenRows_) {
         addRows(at, taken.at);
-        pieces.push_back({taken.at, taken.at + taken.rows.size(), &taken});
-        at = taken.at + taken.rows.size();
+        pieces.push_back({taken.at, taken.at + taken.count, &taken});
+        at = taken.at + taken.count;
     }
     addRows(at, scan_.corners.size());
     std::atomic<std::size_t> nextPiece{0};
@@ -1844,11 +1845,11 @@ void WholeScanner::JoinTakenTexts() {
             const Piece& piece = pieces[k];
             CornerRow* out = scan_.corners.data() + piece.from;
             if (piece.taken) {
-                const CornerRow* in = piece.taken->rows.data();
+                const CornerRow* in = piece.taken->Rows();
                 const std::uint32_t* const chunkIds = ids.data() + piece.taken->place;
                 for (std::size_t r = 0; r < piece.to - piece.from; ++r)
                     out[r] = {chunkIds[in[r].vertex], chunkIds[in[r].normal]};
-                piece.taken->rows.release();
+                piece.taken->table.reset();
             } else {
                 for (std::size_t r = 0; r < piece.to - piece.from; ++r)
                     out[r] = {map(out[r].vertex), map(out[r].normal)};
