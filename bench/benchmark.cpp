@@ -758,9 +758,11 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
               f->Get("p_peak_per_input"), 0.4, true, "");
     }
 
-    // Shapes that once took quadratic time: a million meshes of one face each (the count of
-    // checked meshes was recounted for every mesh added) and lone CR line ends (the reader
-    // searched the rest of its block for a LF on every line). Each is the 1,000,000-face
+    // Shapes that once took quadratic time or one thread: a million meshes of one face each
+    // (the count of checked meshes was recounted for every mesh added), ten thousand meshes of
+    // a hundred faces (each chunk's reading stopped at its first mesh's end) and lone CR line
+    // ends (the reader searched the rest of its block for a LF on every line; the chunks were
+    // cut at LF only). Each is the 1,000,000-face
     // scene above written another way, the same triangles in the same order, and is timed as
     // a whole polyknit-convert run against that scene, per megabyte of input.
     if (const Figures* reference = bySize(1000000)) {
@@ -768,21 +770,36 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
             const char* label;
             std::vector<std::string> options;  // generate_scene options; empty: written here
             std::string file;
+            int facesPerMesh = 0;  // written here: the scene's triangles in meshes of so many
         };
         std::vector<Shape> shapes = {
-            {"1,000,000 meshes of one face", {}, dataDir + "/shape_meshes_1000000.inc"},
+            {"1,000,000 meshes of one face", {}, dataDir + "/shape_meshes_1000000.inc", 1},
+            {"10,000 meshes of 100 faces", {}, dataDir + "/shape_meshes100_1000000.inc", 100},
             {"lone CR line ends", {"--layout", "cr"}, dataDir + "/shape_cr_1000000.inc"},
         };
-        // Every triangle line of the scene as a mesh of its own.
-        const auto writeMeshPerTriangle = [&](const std::string& from, const std::string& to) {
+        // The triangle lines of the scene in meshes of `per` faces: one face a mesh on one
+        // line each, more as declared meshes of a line per triangle.
+        const auto writeMeshes = [&](const std::string& from, const std::string& to, int per) {
             std::ifstream in(from);
             std::ofstream out(to);
             std::string line;
+            long long faces = 0;
             while (std::getline(in, line)) {
                 const auto first = line.find_first_not_of(" \t");
-                if (first != std::string::npos && line.compare(first, 15, "smooth_triangle") == 0)
+                if (first == std::string::npos || line.compare(first, 15, "smooth_triangle") != 0)
+                    continue;
+                if (per == 1) {
                     out << "mesh { " << line.substr(first) << " }\n";
+                    continue;
+                }
+                if (faces % per == 0) {
+                    if (faces > 0) out << "}\n";
+                    out << "#declare Part_" << faces / per << " = mesh {\n";
+                }
+                out << "  " << line.substr(first) << "\n";
+                ++faces;
             }
+            if (per > 1 && faces > 0) out << "}\n";
             return static_cast<bool>(out);
         };
         const auto wall = [&](const std::string& scene) -> std::optional<double> {
@@ -802,7 +819,7 @@ int Report(const std::string& dataDir, const std::string& generator, const std::
             if (ModifiedTime(shape.file) < ModifiedTime(sceneOf(1000000))) {
                 std::fprintf(stderr, "benchmark: generating %s\n", shape.file.c_str());
                 if (shape.options.empty()) {
-                    if (!writeMeshPerTriangle(sceneOf(1000000), shape.file)) continue;
+                    if (!writeMeshes(sceneOf(1000000), shape.file, shape.facesPerMesh)) continue;
                 } else {
                     std::vector<std::string> command = {generator, "--faces", "1000000"};
                     command.insert(command.end(), shape.options.begin(), shape.options.end());
