@@ -757,6 +757,18 @@ class TextPeek {
     std::vector<char> buffer_;
 };
 
+// The first LF or CR of `text` at or after `from`, or npos: a search for the LF, then for a CR
+// before it (find_first_of would look each character up in the set).
+std::size_t FindLineEnd(std::string_view text, std::size_t from) {
+    if (from >= text.size()) return std::string_view::npos;
+    const char* s = text.data();
+    const auto* lf = static_cast<const char*>(std::memchr(s + from, '\n', text.size() - from));
+    const std::size_t until = lf ? static_cast<std::size_t>(lf - s) : text.size();
+    const auto* cr = static_cast<const char*>(std::memchr(s + from, '\r', until - from));
+    if (cr) return static_cast<std::size_t>(cr - s);
+    return lf ? until : std::string_view::npos;
+}
+
 // Whether `line` (a stretch of text from a line start) starts with a triangle's keyword after
 // blanks and tabs.
 bool StartsTriangle(std::string_view line) {
@@ -778,7 +790,7 @@ bool StartsTriangle(std::string_view line) {
 std::size_t NextTriangleLine(std::string_view text, std::size_t from, std::size_t end) {
     const std::string_view within = text.substr(0, end);
     for (std::size_t at = from; at < end;) {
-        const std::size_t eol = within.find_first_of("\r\n", at);
+        const std::size_t eol = FindLineEnd(within, at);
         if (eol == std::string_view::npos || eol + 1 >= end) return end;
         at = eol + (text[eol] == '\r' && text[eol + 1] == '\n' ? 2 : 1);
         if (at < end && StartsTriangle(text.substr(at, 32))) return at;
@@ -803,7 +815,7 @@ std::vector<std::unique_ptr<Chunk>> CutIntoChunks(std::string_view text, std::si
         for (std::size_t from = at - 1; from < n; from += kSeek) {
             const std::string_view part = peek.At(from, kSeek);
             if (part.empty()) return n;
-            const std::size_t end = part.find_first_of("\r\n");
+            const std::size_t end = FindLineEnd(part, 0);
             if (end == std::string_view::npos) continue;
             if (part[end] == '\n') return from + end + 1;
             const std::size_t after = from + end + 1;  // after the CR: a LF may follow
@@ -829,7 +841,7 @@ std::vector<std::unique_ptr<Chunk>> CutIntoChunks(std::string_view text, std::si
                 }
                 // The next line: after a LF, or after a CR that no LF follows (a CR at the
                 // end of the look is passed over; its line is not looked at).
-                const std::size_t end = near.find_first_of("\r\n", line);
+                const std::size_t end = FindLineEnd(near, line);
                 if (end == std::string_view::npos || end + 1 >= near.size()) break;
                 line = end + (near[end] == '\r' && near[end + 1] == '\n' ? 2 : 1);
             }
