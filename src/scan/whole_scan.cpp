@@ -633,13 +633,14 @@ class ChunkReading {
         changed_.notify_all();
     }
 
-    // The bytes read from chunk i on, for the progress.
-    std::size_t BytesReadFrom(std::size_t i) const {
+    // The bytes read from chunk i on, beyond `from` (the file's reading), for the progress.
+    std::size_t BytesReadFrom(std::size_t i, std::size_t from) const {
         std::size_t bytes = 0;
         for (std::size_t j = i; j < chunks_.size(); ++j) {
             const Chunk& chunk = *chunks_[j];
             const std::size_t reached = chunk.reached.load(std::memory_order_relaxed);
-            if (reached > chunk.start) bytes += reached - chunk.start;
+            const std::size_t begin = std::max(chunk.start, from);
+            if (reached > begin) bytes += reached - begin;
         }
         return bytes;
     }
@@ -885,7 +886,9 @@ void WholeScanner::ShowDone() {
     // The text read so far: up to the reading's place, and what the threads have read ahead.
     const double size = static_cast<double>(std::max<std::size_t>(1, text_.size()));
     std::size_t done = lexer_.Offset();
-    if (chunks_ && nextChunk_ < chunks_->Count()) done += chunks_->BytesReadFrom(nextChunk_);
+    // (Beyond the reading's place only: it may stand inside a chunk whose parts it takes.)
+    if (chunks_ && nextChunk_ < chunks_->Count())
+        done += chunks_->BytesReadFrom(nextChunk_, lexer_.Offset());
     const double fraction = std::min(1.0, static_cast<double>(done) / size);
     const long long percent = std::llround(fraction * 100);
     if (percent > shownPercent_) {
