@@ -1613,7 +1613,8 @@ void WholeScanner::ReadChunk(Chunk& chunk, const std::atomic<bool>& stop,
     scan_.pool.DropTable();  // nothing is interned into it again: it waits to be joined
     chunk.reached.store(chunk.end, std::memory_order_relaxed);
     // The rest of its pages go back at once: the file's reading goes on after it.
-    if (mapped_) pages.HandBack(text_, chunk.parts.back().stop / page * page);
+    if (mapped_ && !chunk.parts.empty())
+        pages.HandBack(text_, chunk.parts.back().stop / page * page);
 }
 
 std::size_t WholeScanner::NextTakeStart() const {
@@ -1660,6 +1661,10 @@ void WholeScanner::TakeChunks(RowTally& tally) {
                 return false;
             });
             if (!ready) return;
+            if (chunk.parts.empty()) {  // not read (the threads stopped): the reading reads it
+                chunks_->Release(nextChunk_++);
+                continue;
+            }
         } else {
             // The reading met texts of its own since the part before (those still waiting
             // for their ids counted): the chunk's texts would no longer follow each other
