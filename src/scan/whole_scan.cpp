@@ -770,6 +770,15 @@ std::size_t FindLineEnd(std::string_view text, std::size_t from) {
     return lf ? until : std::string_view::npos;
 }
 
+// The start of the line after the one that `from` stands in (a CR LF one line end), or npos
+// where that line has no end or ends with the text's last character (a CR there might be the
+// first half of a CR LF).
+std::size_t NextLineStart(std::string_view text, std::size_t from) {
+    const std::size_t end = FindLineEnd(text, from);
+    if (end == std::string_view::npos || end + 1 >= text.size()) return std::string_view::npos;
+    return end + (text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+}
+
 // Whether `line` (a stretch of text from a line start) starts with a triangle's keyword after
 // blanks and tabs.
 bool StartsTriangle(std::string_view line) {
@@ -790,11 +799,9 @@ bool StartsTriangle(std::string_view line) {
 // ends LF, CR LF and a lone CR), or `end`.
 std::size_t NextTriangleLine(std::string_view text, std::size_t from, std::size_t end) {
     const std::string_view within = text.substr(0, end);
-    for (std::size_t at = from; at < end;) {
-        const std::size_t eol = FindLineEnd(within, at);
-        if (eol == std::string_view::npos || eol + 1 >= end) return end;
-        at = eol + (text[eol] == '\r' && text[eol + 1] == '\n' ? 2 : 1);
-        if (at < end && StartsTriangle(text.substr(at, 32))) return at;
+    for (std::size_t at = NextLineStart(within, from); at != std::string_view::npos;
+         at = NextLineStart(within, at)) {
+        if (StartsTriangle(text.substr(at, 32))) return at;
     }
     return end;
 }
@@ -840,11 +847,9 @@ std::vector<std::unique_ptr<Chunk>> CutIntoChunks(std::string_view text, std::si
                     start += line;
                     break;
                 }
-                // The next line: after a LF, or after a CR that no LF follows (a CR at the
-                // end of the look is passed over; its line is not looked at).
-                const std::size_t end = FindLineEnd(near, line);
-                if (end == std::string_view::npos || end + 1 >= near.size()) break;
-                line = end + (near[end] == '\r' && near[end + 1] == '\n' ? 2 : 1);
+                // The next line (one after a CR at the end of the look is not looked at).
+                line = NextLineStart(near, line);
+                if (line == std::string_view::npos) break;
             }
         }
         auto chunk = std::make_unique<Chunk>();
