@@ -364,7 +364,6 @@ struct Chunk {
     // Its taking over by the file's reading.
     std::uint32_t place = 0;                        // where its texts stand among all texts
     std::size_t pool = 0;                           // its pool among those taken
-    std::size_t poolSizeAfter = 0;                  // the file's pool after its last part taken
     std::shared_ptr<PodVector<CornerRow>> corners;  // its rows, taken from `scan`
     std::vector<std::int32_t> textureMap;           // its texture names' and uv texts' indices in
     std::vector<std::int32_t> uvMap;                // the file's, for those taken so far
@@ -409,7 +408,9 @@ class WholeScanner {
     }
     // Reads `chunk` as the body of a mesh from its start (on a pool thread: nothing of
     // controls is called), up to its first token at or after its end, or to the first token
-    // that is not a triangle or that a mesh body's reading does not pass over.
+    // that is not a triangle or that a mesh body's reading does not pass over; after such a
+    // stop, on from the next line in the chunk that starts with a triangle's keyword, as a
+    // part of its own.
     // `tableSlots` is the largest table a chunk of this text has needed so far: the chunk's
     // pool starts with one of that size (the chunks of a file are much alike), and it is
     // raised to this chunk's.
@@ -483,6 +484,8 @@ class WholeScanner {
     // Where the next part to take over starts (the next chunk's start, or a later part of the
     // chunk whose first part was taken).
     std::size_t NextTakeStart() const;
+    // The next chunk is taken over or passed: its tables go, and the reading looks to the next.
+    void PassChunk();
     void ReleasePassedChunks();
     void MarkTakenRows();
     void JoinTakenTexts();
@@ -1628,10 +1631,12 @@ std::size_t WholeScanner::NextTakeStart() const {
 }
 
 void WholeScanner::ReleasePassedChunks() {
-    while (nextChunk_ < chunks_->Count() && NextTakeStart() < lexer_.Offset()) {
-        chunks_->Release(nextChunk_++);
-        nextPart_ = 0;
-    }
+    while (nextChunk_ < chunks_->Count() && NextTakeStart() < lexer_.Offset()) PassChunk();
+}
+
+void WholeScanner::PassChunk() {
+    chunks_->Release(nextChunk_++);
+    nextPart_ = 0;
 }
 
 void WholeScanner::TakeChunks(RowTally& tally) {
@@ -1667,7 +1672,7 @@ void WholeScanner::TakeChunks(RowTally& tally) {
             });
             if (!ready) return;
             if (chunk.parts.empty()) {  // not read (the threads stopped): the reading reads it
-                chunks_->Release(nextChunk_++);
+                PassChunk();
                 continue;
             }
         } else {
@@ -1675,17 +1680,13 @@ void WholeScanner::TakeChunks(RowTally& tally) {
             // for their ids counted): the chunk's texts would no longer follow each other
             // among all texts. It reads on by itself.
             quick_.Settle(scan_);
-            if (scan_.pool.Size() != chunk.poolSizeAfter) {
-                chunks_->Release(nextChunk_++);
-                nextPart_ = 0;
+            if (scan_.pool.Size() != takenRuns_.back().poolBreak) {
+                PassChunk();
                 continue;
             }
         }
         Adopt(chunk, nextPart_, tally, line);
-        if (++nextPart_ == chunk.parts.size()) {
-            chunks_->Release(nextChunk_++);
-            nextPart_ = 0;
-        }
+        if (++nextPart_ == chunk.parts.size()) PassChunk();
         Progress();
     }
 }
@@ -1730,10 +1731,11 @@ void WholeScanner::Adopt(Chunk& chunk, std::size_t index, RowTally& tally, std::
     // The chunk's texts stand after the pool's so far (its parts' texts follow each other:
     // the pool is the same as when its first part was taken); their ids come when the
     // reading ends.
-    const bool first = index == 0;
-    if (first) {
+    if (index == 0) {
         chunk.place = static_cast<std::uint32_t>(scan_.pool.Size() + takenTexts_);
         chunk.corners = std::make_shared<PodVector<CornerRow>>(std::move(chunk.scan.corners));
+        chunk.pool = takenPools_.size();
+        takenPools_.push_back(std::move(chunk.scan.pool));
     }
     const std::size_t before = scan_.corners.size();
     const std::size_t count = part.rowsEnd - part.rowsBegin;
@@ -1780,7 +1782,7 @@ void WholeScanner::Adopt(Chunk& chunk, std::size_t index, RowTally& tally, std::
         return static_cast<std::int64_t>(before) + r - static_cast<std::int64_t>(part.rowsBegin);
     };
     for (const std::int64_t dropped : part.dropped) tally.dropped.push_back(row(dropped));
-    const VectorPool& pool = first ? tables.pool : takenPools_[chunk.pool];
+    const VectorPool& pool = takenPools_[chunk.pool];
     if (part.openRow >= 0) {
         fastRow_ = row(part.openRow);
         fastLine_ = fileLine(part.openLine);
@@ -1790,15 +1792,12 @@ void WholeScanner::Adopt(Chunk& chunk, std::size_t index, RowTally& tally, std::
         fastTakenZero_ =
             ZeroArea(pool.Values(c[0].vertex), pool.Values(c[1].vertex), pool.Values(c[2].vertex));
     }
-    const std::size_t textsBegin = first ? 0 : chunk.parts[index - 1].textsEnd;
-    if (first) chunk.pool = takenPools_.size();
+    const std::size_t textsBegin = index == 0 ? 0 : chunk.parts[index - 1].textsEnd;
     takenRuns_.push_back({static_cast<std::uint32_t>(scan_.pool.Size()), chunk.pool,
                           static_cast<std::uint32_t>(textsBegin),
                           static_cast<std::uint32_t>(part.textsEnd - textsBegin)});
     takenTexts_ += part.textsEnd - textsBegin;
-    if (first) takenPools_.push_back(std::move(chunk.scan.pool));
     takenRows_.push_back({before, chunk.place, chunk.corners, part.rowsBegin, count});
-    chunk.poolSizeAfter = scan_.pool.Size();
     PovLexState state = part.stopState;
     state.line = fileLine(state.line);
     lexer_.Restore({part.stop, state});
